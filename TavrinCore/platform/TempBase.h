@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+namespace tavrin {
+
+// The private per-user base for temporary folders: $XDG_RUNTIME_DIR/tavrin
+// when that exists and belongs to us, else a mkdtemp folder under $TMPDIR
+// (or /tmp) with mode 0700. Names in the shared /tmp are predictable, so
+// nothing is created there directly. Made once per process; throws Error
+// when no private folder can be had.
+const std::filesystem::path& privateTempBase();
+
+}  // namespace tavrin

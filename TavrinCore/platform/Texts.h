@@ -1,0 +1,24 @@
+#pragma once
+
+// Texts of the platform layer that reach the user or the logs.
+namespace tavrin::texts::platform {
+
+inline constexpr const char* kSystemLogPrefix = "Pellion: ";
+
+// JSON reading (the decoder's own errors).
+inline constexpr const char* kJsonNotJson =
+    "The data couldn't be read because it isn't valid JSON: ";
+inline constexpr const char* kJsonKeyNotFound = "No value associated with key \"{}\"{}.";
+inline constexpr const char* kJsonTypeMismatch = "Expected {} but found {}{}.";
+inline constexpr const char* kJsonNotInteger = "Expected an integer but found {}{}.";
+inline constexpr const char* kJsonOutOfRange = "The number {} does not fit{}.";
+inline constexpr const char* kJsonAtPath = " at {}";
+
+// Files.
+inline constexpr const char* kWriteFailed = "Could not write \"{}\": {}";
+inline constexpr const char* kReadFailed = "Could not read \"{}\": {}";
+
+// Temporary folders.
+inline constexpr const char* kTempBaseFailed = "Could not create a private temporary folder: {}";
+
+}  // namespace tavrin::texts::platform

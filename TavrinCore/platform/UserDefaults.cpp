@@ -1,0 +1,98 @@
+#include "TavrinCore/platform/UserDefaults.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "TavrinCore/platform/AtomicFile.h"
+#include "TavrinCore/platform/SystemLog.h"
+
+namespace tavrin {
+
+namespace fs = std::filesystem;
+
+UserDefaults::UserDefaults(fs::path folder) : file_(std::move(folder) / "settings.json") {
+  std::error_code ec;
+  if (!fs::exists(file_, ec)) return;
+  try {
+    json::Value read = json::readFile(file_);
+    if (read.is_object()) {
+      values_ = std::move(read);
+      return;
+    }
+  } catch (const Error&) {
+  }
+  // Keep a damaged settings file aside rather than overwrite it silently.
+  fs::rename(file_, fs::path(file_.string() + ".unreadable"), ec);
+  systemLog("settings file unreadable; starting with defaults");
+}
+
+fs::path UserDefaults::standardFolder() {
+  if (const char* own = std::getenv("TAVRIN_CONFIG_HOME"); own && *own) return own;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    return fs::path(xdg) / "Tavrin";
+  const char* home = std::getenv("HOME");
+  return fs::path(home ? home : ".") / ".config" / "Tavrin";
+}
+
+UserDefaults& UserDefaults::standard() {
+  static UserDefaults defaults(standardFolder());
+  return defaults;
+}
+
+bool UserDefaults::has(std::string_view key) const {
+  return values_.contains(key);
+}
+
+std::optional<json::Value> UserDefaults::value(std::string_view key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return *it;
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const {
+  auto v = value(key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+std::optional<int64_t> UserDefaults::integer(std::string_view key) const {
+  auto v = value(key);
+  if (!v || !v->is_number()) return std::nullopt;
+  if (v->is_number_float()) return static_cast<int64_t>(v->get<double>());
+  return v->get<int64_t>();
+}
+
+std::optional<double> UserDefaults::number(std::string_view key) const {
+  auto v = value(key);
+  if (!v || !v->is_number()) return std::nullopt;
+  return v->get<double>();
+}
+
+std::optional<bool> UserDefaults::boolean(std::string_view key) const {
+  auto v = value(key);
+  if (!v) return std::nullopt;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number()) return v->get<double>() != 0;
+  return std::nullopt;
+}
+
+void UserDefaults::set(std::string_view key, json::Value value) {
+  values_[std::string(key)] = std::move(value);
+  save();
+}
+
+void UserDefaults::remove(std::string_view key) {
+  if (values_.erase(std::string(key)) > 0) save();
+}
+
+void UserDefaults::save() const {
+  std::error_code ec;
+  fs::create_directories(file_.parent_path(), ec);
+  try {
+    json::writeFile(file_, values_);
+  } catch (const Error& e) {
+    systemLog("could not save settings: " + e.message());
+  }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs dependencies, builds Release and starts Tavrin.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/install-deps
+export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$(nproc)"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display: running without a window (QT_QPA_PLATFORM=offscreen)."
+  export QT_QPA_PLATFORM=offscreen
+fi
+exec build/release/Tavrin/Tavrin "$@"

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <set>
+
+#include "TavrinCore/platform/HostClock.h"
+#include "TavrinCore/platform/SystemLog.h"
+#include "TavrinCore/platform/TempBase.h"
+#include "TavrinCore/platform/Uuid.h"
+
+namespace tavrin {
+
+TEST(Uuid, PrintsUpperCaseAndParsesEitherCase) {
+  const auto u = Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->string(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  EXPECT_EQ(Uuid::parse(u->string()), u);
+  const char* bad[] = {"", "E621E1F8C36C495A93FC0C247A3E6E5F",
+                       "G621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+                       "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0"};
+  for (const char* text : bad) EXPECT_EQ(Uuid::parse(text), std::nullopt) << text;
+  std::set<Uuid> seen;
+  for (int i = 0; i < 100; ++i) seen.insert(Uuid::random());
+  EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(EngineLog, LineHasTimeOfDayWithMilliseconds) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  using namespace std::chrono;
+  const auto when = system_clock::time_point(milliseconds(((13 * 60 + 5) * 60 + 9) * 1000LL + 42));
+  EXPECT_EQ(engineLogLine(when, "Count-in 1 bar at 120 BPM."),
+            "[13:05:09.042] Count-in 1 bar at 120 BPM.");
+}
+
+TEST(HostClock, SystemClockIsMonotonicNanoseconds) {
+  auto& clock = SystemHostClock::shared();
+  const int64_t a = clock.nowNanos();
+  const int64_t b = clock.nowNanos();
+  EXPECT_LE(a, b);
+  ManualHostClock manual(5);
+  manual.advanceSeconds(0.5);
+  EXPECT_EQ(manual.nowNanos(), 500'000'005);
+}
+
+TEST(TempBase, IsPrivateAndStable) {
+  const auto& base = privateTempBase();
+  struct stat st {};
+  ASSERT_EQ(::lstat(base.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_EQ(&privateTempBase(), &base);
+}
+
+}  // namespace tavrin
