@@ -20,7 +20,8 @@ export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVRIN_BUILD_TESTS=ON -DTAVRIN_BUILD_BENCH=ON -DTAVRIN_BUILD_APP=ON \
   -DTAVRIN_SANITIZE="$sanitize" -DTAVRIN_WERROR="$werror" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+jobs=${TAVRIN_JOBS:-$(nproc)}
+cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -30,4 +31,4 @@ export QT_QPA_PLATFORM=offscreen
 export TAVRIN_CONFIG_HOME="$PWD/$build/test-output/config"
 export TAVRIN_DATA_HOME="$PWD/$build/test-output/data"
 "$build/Tavrin/Tavrin" --version
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
