@@ -261,6 +261,8 @@ TEST(SongFile, RelativePathsAndAudioPathsThatLeaveTheFolder) {
   fs::create_directories(songFolder / "Stems");
   writeText(dir / "secret.wav", "outside");
   fs::create_symlink(dir / "secret.wav", songFolder / "Stems" / "link.wav");
+  fs::create_directories(dir / "Outside");
+  fs::create_directory_symlink(dir / "Outside", songFolder / "Linked");
   struct Case {
     const char* path;
     bool inside;
