@@ -29,7 +29,8 @@ namespace {
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
   const std::filesystem::path folder =
       file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  std::string tempName = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+  std::string leaf = fmt::format(".{}.tmp-XXXXXX", file.filename().string());
+  std::string tempName = (folder / leaf).string();
   int fd = ::mkstemp(tempName.data());
   if (fd < 0) fail(file, errno);
 
