@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "TavrinCore/platform/Thread.h"
+#include "TavrinCore/platform/audiodevice/AlsaCards.h"
+#include "TavrinCore/platform/audiodevice/SoundServers.h"
 
 namespace tavrin::audiodevice {
 
@@ -65,21 +67,26 @@ void SystemDeviceLayer::removeDevice(uint32_t id) {
 
 void SystemDeviceLayer::refreshHardware() {
   if (!options_.hardware) return;
-  std::vector<AlsaPCM> pcms = listAlsaPCMs();
+  std::vector<RtPort> ports;
+  for (const AlsaPCM& pcm : listAlsaPCMs()) ports.push_back(pcm.port());
+  for (Backend server : {Backend::pulse, Backend::jack})
+    for (RtPort& port : listServerPorts(server)) ports.push_back(std::move(port));
   std::lock_guard<std::mutex> hold(lock_);
-  std::vector<std::shared_ptr<AlsaDevice>> next;
-  for (const AlsaPCM& pcm : pcms) {
-    const std::string uid = pcm.uid();
-    auto existing = std::find_if(hardware_.begin(), hardware_.end(),
-                                 [&](const auto& d) { return d->pcm().uid() == uid; });
+  std::vector<std::shared_ptr<HardwareDevice>> next;
+  for (const RtPort& port : ports) {
+    // A device whose stream failed (its server stopped) is replaced by a
+    // fresh one when it comes back; it keeps its id.
+    auto existing = std::find_if(hardware_.begin(), hardware_.end(), [&](const auto& d) {
+      return !d->gone() && *d->uid() == port.uid;
+    });
     if (existing != hardware_.end()) {
-      (*existing)->update(pcm);
+      (*existing)->update(port);
       next.push_back(*existing);
       continue;
     }
-    auto id = idsByUID_.find(uid);
-    if (id == idsByUID_.end()) id = idsByUID_.emplace(uid, nextID_++).first;
-    next.push_back(std::make_shared<AlsaDevice>(id->second, pcm, clock_));
+    auto id = idsByUID_.find(port.uid);
+    if (id == idsByUID_.end()) id = idsByUID_.emplace(port.uid, nextID_++).first;
+    next.push_back(std::make_shared<HardwareDevice>(id->second, port, clock_));
   }
   for (const auto& old : hardware_)
     if (std::find(next.begin(), next.end(), old) == next.end()) old->disconnect();
@@ -89,7 +96,10 @@ void SystemDeviceLayer::refreshHardware() {
 std::vector<std::string> SystemDeviceLayer::signature() {
   std::vector<std::string> list;
   std::lock_guard<std::mutex> hold(lock_);
-  for (const auto& d : hardware_) list.push_back(d->pcm().uid());
+  // A device that failed, or was replaced by a fresh one, counts as a change.
+  for (const auto& d : hardware_)
+    list.push_back(*d->uid() + (d->gone() ? " gone " : " ") +
+                   std::to_string(reinterpret_cast<uintptr_t>(d.get())));
   for (const auto& d : extra_) list.push_back(*d->uid());
   return list;
 }
@@ -123,13 +133,23 @@ std::shared_ptr<LayerDevice> SystemDeviceLayer::find(uint32_t id) {
 }
 
 int32_t SystemDeviceLayer::defaultOutputDevice(uint32_t& id) {
-  // The first sound card that can play; the null device when there is none.
+  // The first sound card that can play, else the sound server's default
+  // output, else any device of a server that can play; the null device when
+  // there is none.
   std::lock_guard<std::mutex> hold(lock_);
-  for (const auto& d : hardware_)
-    if (d->pcm().outputChannels > 0) {
-      id = d->id();
-      return kOK;
-    }
+  std::shared_ptr<HardwareDevice> best;
+  int bestRank = 3;
+  for (const auto& d : hardware_) {
+    if (d->gone()) continue;
+    const RtPort port = d->port();
+    if (port.outputChannels == 0) continue;
+    const int rank = port.backend == Backend::alsa ? 0 : port.isDefaultOutput ? 1 : 2;
+    if (rank < bestRank) best = d, bestRank = rank;
+  }
+  if (best) {
+    id = best->id();
+    return kOK;
+  }
   id = null_->id();
   return kOK;
 }

@@ -7,19 +7,22 @@
 #include <thread>
 
 #include "TavrinCore/platform/HostClock.h"
-#include "TavrinCore/platform/audiodevice/AlsaDevice.h"
+#include "TavrinCore/platform/audiodevice/HardwareDevice.h"
 #include "TavrinCore/platform/audiodevice/NullDevice.h"
 
 namespace tavrin::audiodevice {
 
 // The system's devices: the null device first (always there), then every
-// sound-card PCM ALSA knows, then any null devices added by hand (tests, or
-// a second silent device). Device-list changes are found by a one-second
-// poll that compares the list with the one before.
+// sound-card PCM ALSA knows, then the devices of a running PulseAudio server
+// (PipeWire's included: on a desktop it holds the cards, so they cannot be
+// opened directly), then those of a running JACK server, then any null
+// devices added by hand (tests, or a second silent device). Device-list
+// changes are found by a one-second poll that compares the list with the
+// one before; a sound server that stops takes its devices with it.
 class SystemDeviceLayer final : public DeviceLayer {
  public:
   struct Options {
-    bool hardware = true;    // list ALSA sound cards
+    bool hardware = true;    // list sound cards and sound servers' devices
     bool pollThread = true;  // watch the list once a second
     bool pacedNull = true;   // the null device keeps its own time
   };
@@ -49,7 +52,7 @@ class SystemDeviceLayer final : public DeviceLayer {
   Options options_;
   std::shared_ptr<NullDevice> null_;
   std::mutex lock_;
-  std::vector<std::shared_ptr<AlsaDevice>> hardware_;
+  std::vector<std::shared_ptr<HardwareDevice>> hardware_;
   std::vector<std::shared_ptr<NullDevice>> extra_;
   std::map<std::string, uint32_t> idsByUID_;  // ids stay with their device while the process runs
   uint32_t nextID_ = 100;

@@ -1,0 +1,414 @@
+#include "TavrinCore/platform/audiodevice/SoundServers.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TavrinCore/audio/AudioDeviceControl.h"
+#include "TavrinCore/audio/AudioInputTap.h"
+#include "TavrinCore/platform/HostClock.h"
+#include "TavrinCore/platform/audiodevice/SystemDeviceLayer.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The sound server and the streams run in real time: these waits are
+// bounded polls of what a real server does, never open-ended.
+bool waitFor(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+std::optional<fs::path> findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const fs::path candidate = fs::path(dir) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A private sound server started as a child process, its output in a log
+// file, killed when the test ends.
+class ChildServer {
+ public:
+  ChildServer(const fs::path& program, const std::vector<std::string>& args, const fs::path& log) {
+    std::vector<char*> argv;
+    std::string name = program.string();
+    argv.push_back(name.data());
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ChildServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    if (!waitFor(2000ms, [this] { return exited(); })) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  ChildServer(const ChildServer&) = delete;
+  ChildServer& operator=(const ChildServer&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Reaps the child when it has ended.
+  bool exited() {
+    if (pid_ <= 0) return true;
+    if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    return true;
+  }
+  // The server dies as if it crashed.
+  void killHard() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Energy at one frequency (Goertzel), relative to the block's whole energy:
+// near 1 for a clean tone at that frequency.
+double toneShare(const float* samples, size_t count, double frequency, double rate) {
+  const double w = 2 * M_PI * frequency / rate;
+  const double coefficient = 2 * std::cos(w);
+  double s1 = 0, s2 = 0, energy = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const double s = samples[i] + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s;
+    energy += static_cast<double>(samples[i]) * samples[i];
+  }
+  const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+  return energy > 0 ? 2 * power / (static_cast<double>(count) * energy) : 0;
+}
+
+// What the tap hands over, kept without allocating (it runs on the IO
+// thread); the main side reads up to `written`.
+struct Capture {
+  explicit Capture(size_t frames) : samples(frames, 0.0f) {}
+  std::vector<float> samples;
+  std::atomic<size_t> written{0};
+  AudioInputTap::Handler handler() {
+    return [this](const float* s, int64_t frames, int64_t, uint64_t) {
+      size_t at = written.load(std::memory_order_relaxed);
+      for (int64_t k = 0; k < frames && at < samples.size(); ++k) samples[at++] = s[k];
+      written.store(at, std::memory_order_release);
+    };
+  }
+  // Whether the last 100 ms captured hold the tone.
+  bool holdsTone(double frequency, double rate) const {
+    const size_t end = written.load(std::memory_order_acquire);
+    const size_t block = static_cast<size_t>(rate / 10);
+    if (end < block) return false;
+    const float* start = samples.data() + (end - block);
+    double energy = 0;
+    for (size_t i = 0; i < block; ++i) energy += static_cast<double>(start[i]) * start[i];
+    const double rms = std::sqrt(energy / static_cast<double>(block));
+    return rms > 0.1 && toneShare(start, block, frequency, rate) > 0.9;
+  }
+  void writeWav(const fs::path& path, int rate) const {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) return;
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(written.load()));
+    sf_close(file);
+  }
+};
+
+// A sine on every output channel. Runs on the IO thread.
+struct Sine {
+  double frequency = 1000;
+  double rate = 48000;
+  int64_t frame = 0;
+  audiodevice::IOProc proc() {
+    return [this](const audiodevice::AudioBufferList*, audiodevice::AudioBufferList* output,
+                  const audiodevice::AudioTimeStamp&, uint32_t frames) {
+      for (uint32_t b = 0; b < output->count; ++b) {
+        auto& buffer = output->buffers[b];
+        for (uint32_t k = 0; k < frames; ++k) {
+          const float s = 0.5f * static_cast<float>(std::sin(
+                                     2 * M_PI * frequency * static_cast<double>(frame + k) / rate));
+          for (uint32_t c = 0; c < buffer.numberChannels; ++c)
+            buffer.data[k * buffer.numberChannels + c] = s;
+        }
+      }
+      frame += frames;
+    };
+  }
+};
+
+const AudioDeviceControl::Device* findDevice(const std::vector<AudioDeviceControl::Device>& list,
+                                             const std::string& uid) {
+  for (const auto& d : list)
+    if (d.id == uid) return &d;
+  return nullptr;
+}
+
+// A private PulseAudio server with one null sink, reached only through its
+// own runtime folder, so a desktop's own server is never touched.
+class PulseServerTest : public testing::Test {
+ protected:
+  static constexpr const char* kSinkUID = "pulse:tavrin_test";
+  static constexpr const char* kMonitorUID = "pulse:tavrin_test.monitor";
+
+  void SetUp() override {
+    program_ = findProgram("pulseaudio");
+    if (!program_)
+      GTEST_SKIP() << "pulseaudio is not installed: the sound-server path is not tested";
+    // A socket's path holds at most 107 bytes, so the server's runtime
+    // folder is a short private one (mode 0700, unguessable name).
+    std::string pattern = (fs::temp_directory_path() / "tavrin-pulse-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    runtime_ = pattern;
+    fs::create_directories(runtime_ / "pulse");
+    fs::permissions(runtime_ / "pulse", fs::perms::owner_all, fs::perm_options::replace);
+    env_.emplace_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime_.string()));
+    env_.emplace_back(std::make_unique<ScopedEnv>("PULSE_RUNTIME_PATH", (runtime_ / "pulse")));
+    env_.emplace_back(std::make_unique<ScopedEnv>("PULSE_SERVER",
+                                                  "unix:" + (runtime_ / "pulse/native").string()));
+    // The server keeps its cookie and settings in the test's folder.
+    env_.emplace_back(std::make_unique<ScopedEnv>("HOME", dir_.path().string()));
+    startServer();
+  }
+
+  void startServer() {
+    fs::remove(runtime_ / "pulse/native");
+    server_ = std::make_unique<ChildServer>(
+        *program_,
+        std::vector<std::string>{"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                                 "--use-pid-file=no", "--log-target=stderr", "-L",
+                                 "module-null-sink sink_name=tavrin_test rate=48000 "
+                                 "sink_properties=device.description=Tavrin_Test_Sink",
+                                 // The socket lies in a folder only this user can enter.
+                                 "-L", "module-native-protocol-unix auth-anonymous=1"},
+        dir_.path() / "pulseaudio.log");
+    ASSERT_TRUE(server_->started()) << "pulseaudio could not be started";
+    const bool up = waitFor(
+        5000ms, [this] { return fs::exists(runtime_ / "pulse/native") || server_->exited(); });
+    ASSERT_TRUE(up && !server_->exited()) << "pulseaudio did not come up:\n"
+                                          << readText(dir_.path() / "pulseaudio.log");
+  }
+
+  void TearDown() override {
+    AudioDeviceControl::useLayer(nullptr);
+    server_.reset();
+    std::error_code ignored;
+    if (!runtime_.empty()) fs::remove_all(runtime_, ignored);
+  }
+
+  test::TempDir dir_;
+  std::optional<fs::path> program_;
+  fs::path runtime_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  std::unique_ptr<ChildServer> server_;
+};
+
+TEST_F(PulseServerTest, ListsTheServersDevicesNextToTheNullDevice) {
+  audiodevice::SystemDeviceLayer layer(SystemHostClock::shared(), {true, false, false});
+  AudioDeviceControl::useLayer(&layer);
+  const auto devices = AudioDeviceControl::allDevices();
+  ASSERT_FALSE(devices.empty());
+  EXPECT_EQ(devices.front().id, "tavrin.null");
+
+  const auto* sink = findDevice(devices, kSinkUID);
+  const auto* monitor = findDevice(devices, kMonitorUID);
+  ASSERT_NE(sink, nullptr);
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_EQ(sink->name, "Tavrin_Test_Sink");
+  EXPECT_EQ(monitor->name, "Monitor of Tavrin_Test_Sink");
+  EXPECT_EQ(sink->outputChannels, 2);
+  EXPECT_EQ(sink->inputChannels, 0);
+  EXPECT_EQ(monitor->inputChannels, 2);
+  EXPECT_EQ(monitor->outputChannels, 0);
+  // The sink's own rate, and the rates the server resamples from.
+  EXPECT_EQ(AudioDeviceControl::sampleRate(sink->deviceID), 48000);
+  const auto rates = AudioDeviceControl::availableSampleRates(sink->deviceID);
+  EXPECT_NE(std::find(rates.begin(), rates.end(), 44100.0), rates.end());
+  EXPECT_NE(std::find(rates.begin(), rates.end(), 48000.0), rates.end());
+  EXPECT_EQ(AudioDeviceControl::ioBufferSize(sink->deviceID), 512u);
+  const auto range = AudioDeviceControl::ioBufferRange(sink->deviceID);
+  EXPECT_EQ(range.lower, 32u);
+  EXPECT_EQ(range.upper, 8192u);
+  EXPECT_THROW(AudioDeviceControl::setSampleRate(44100.5, sink->deviceID),
+               AudioDeviceControl::DeviceError);
+
+  // Ids never collide, and the sound server's are told apart by their prefix.
+  std::set<std::string> uids;
+  for (const auto& d : devices) EXPECT_TRUE(uids.insert(d.id).second) << d.id;
+  // With no other sound card, the server's default sink is the default output.
+  bool anyCard = false;
+  for (const auto& d : devices) anyCard |= d.id.rfind("hw:", 0) == 0 && d.outputChannels > 0;
+  if (!anyCard) {
+    EXPECT_EQ(AudioDeviceControl::outputDeviceID(0), sink->deviceID);
+  }
+
+  // The same device after the list is read again, under the same id.
+  layer.checkDeviceList();
+  EXPECT_EQ(AudioDeviceControl::device(kSinkUID), *sink);
+}
+
+TEST_F(PulseServerTest, PlaysThroughTheSinkAndHearsItOnTheMonitorUntilTheServerDies) {
+  audiodevice::SystemDeviceLayer layer(SystemHostClock::shared(), {true, false, false});
+  AudioDeviceControl::useLayer(&layer);
+  const auto sink = AudioDeviceControl::device(kSinkUID);
+  const auto monitor = AudioDeviceControl::device(kMonitorUID);
+  ASSERT_TRUE(sink && monitor);
+  AudioDeviceControl::setSampleRate(48000, sink->deviceID);
+  AudioDeviceControl::setSampleRate(48000, monitor->deviceID);
+  AudioDeviceControl::setIOBufferSize(256, sink->deviceID);
+  AudioDeviceControl::setIOBufferSize(256, monitor->deviceID);
+
+  int listChanges = 0;
+  auto token = AudioDeviceControl::observeDeviceList([&] { ++listChanges; });
+
+  Sine sine;
+  auto output = layer.find(sink->deviceID);
+  ASSERT_NE(output, nullptr);
+  int proc = 0;
+  ASSERT_EQ(output->createIOProc(sine.proc(), proc), 0);
+  ASSERT_EQ(output->startIOProc(proc), 0);
+
+  Capture capture(48000 * 10);
+  AtomicInt64 channel(1);
+  AudioInputTap tap(monitor->deviceID, channel, capture.handler());
+  EXPECT_EQ(tap.channelCount(), 2);
+  EXPECT_EQ(tap.sampleRate(), 48000);
+  tap.start();
+
+  // A fresh null sink plays out a long block of silence before it takes
+  // what a new stream sends; the tone arrives within a few seconds.
+  const bool heard = waitFor(6000ms, [&] { return capture.holdsTone(1000, 48000); });
+  // Half a second more, for a person to listen to.
+  const size_t at = capture.written.load();
+  waitFor(2000ms, [&] { return capture.written.load() >= at + 24000; });
+  capture.writeWav(test::outputFolder() / "pulse-monitor-1kHz.wav", 48000);
+  ASSERT_TRUE(heard) << "no 1 kHz tone on the monitor after " << capture.written.load()
+                     << " captured frames, " << tap.callbacks().load() << " callbacks";
+  EXPECT_FALSE(capture.holdsTone(1500, 48000));
+
+  // The server dies mid-stream: both devices go away, their streams stop,
+  // and every request answers as the hardware would for a device that is gone.
+  server_->killHard();
+  const bool gone = waitFor(3000ms, [&] {
+    return AudioDeviceControl::channelCount(sink->deviceID, AudioDeviceControl::Scope::output) ==
+               0 &&
+           AudioDeviceControl::channelCount(monitor->deviceID, AudioDeviceControl::Scope::input) ==
+               0;
+  });
+  ASSERT_TRUE(gone) << "the streams did not notice the server's end";
+  try {
+    AudioDeviceControl::sampleRate(sink->deviceID);
+    ADD_FAILURE() << "a gone device answered its rate";
+  } catch (const AudioDeviceControl::DeviceError& e) {
+    EXPECT_STREQ(e.what(), "Could not read device sample rate (-19)");
+  }
+  try {
+    AudioDeviceControl::setIOBufferSize(512, monitor->deviceID);
+    ADD_FAILURE() << "a gone device took a buffer size";
+  } catch (const AudioDeviceControl::DeviceError& e) {
+    EXPECT_STREQ(e.what(), "Device refused an IO buffer of 512 frames (-19)");
+  }
+  // The list, read again, no longer holds the server's devices; the null
+  // device stays first, and the listeners hear of the change.
+  layer.checkDeviceList();
+  EXPECT_GE(listChanges, 1);
+  const auto devices = AudioDeviceControl::allDevices();
+  ASSERT_FALSE(devices.empty());
+  EXPECT_EQ(devices.front().id, "tavrin.null");
+  for (const auto& d : devices) EXPECT_NE(d.id.rfind("pulse:", 0), 0u) << d.id;
+  EXPECT_FALSE(AudioDeviceControl::device(kSinkUID));
+
+  // Stopping after the end returns at once.
+  tap.stop();
+  EXPECT_EQ(output->stopIOProc(proc), 0);
+  EXPECT_EQ(output->destroyIOProc(proc), 0);
+
+  // The server comes back: its devices are listed again under their old ids.
+  startServer();
+  layer.checkDeviceList();
+  const auto again = AudioDeviceControl::device(kSinkUID);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->deviceID, sink->deviceID);
+  EXPECT_EQ(AudioDeviceControl::sampleRate(again->deviceID), 48000);
+}
+
+TEST(SoundServersTest, NothingIsListedWhenNoServerRuns) {
+  test::TempDir dir;
+  ScopedEnv server("PULSE_SERVER", "unix:" + (dir.path() / "no-such-socket").string());
+  EXPECT_TRUE(audiodevice::listServerPorts(audiodevice::Backend::pulse).empty());
+}
+
+}  // namespace
+}  // namespace tavrin
