@@ -30,6 +30,12 @@
 
 extern char** environ;
 
+// JACK's client library (jack1) leaks its port lists when the server shuts a
+// client down; that is what the JACK test does on purpose.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libjack.so\n";
+}
+
 namespace tavrin {
 namespace {
 
@@ -404,10 +410,100 @@ TEST_F(PulseServerTest, PlaysThroughTheSinkAndHearsItOnTheMonitorUntilTheServerD
   EXPECT_EQ(AudioDeviceControl::sampleRate(again->deviceID), 48000);
 }
 
+// A private JACK server with the dummy driver, under a server name of its
+// own, so a desktop's JACK is never touched.
+class JackServerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = findProgram("jackd");
+    if (!program_) GTEST_SKIP() << "jackd is not installed: the JACK path is not tested";
+    const std::string name = "tavrin-test-" + std::to_string(::getpid());
+    env_ = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", name);
+    // JACK must not start a server of its own when a client finds none.
+    noStart_ = std::make_unique<ScopedEnv>("JACK_NO_START_SERVER", "1");
+    server_ = std::make_unique<ChildServer>(
+        *program_, std::vector<std::string>{"-n", name, "-d", "dummy", "-r", "48000", "-p", "256"},
+        dir_.path() / "jackd.log");
+    ASSERT_TRUE(server_->started()) << "jackd could not be started";
+    const bool up = waitFor(5000ms, [this] {
+      return !audiodevice::listServerPorts(audiodevice::Backend::jack).empty() || server_->exited();
+    });
+    ASSERT_TRUE(up && !server_->exited()) << "jackd did not come up:\n"
+                                          << readText(dir_.path() / "jackd.log");
+  }
+  void TearDown() override {
+    AudioDeviceControl::useLayer(nullptr);
+    server_.reset();
+  }
+
+  test::TempDir dir_;
+  std::optional<fs::path> program_;
+  std::unique_ptr<ScopedEnv> env_, noStart_;
+  std::unique_ptr<ChildServer> server_;
+};
+
+TEST_F(JackServerTest, ListsAndStreamsTheServersClientsUntilTheServerStops) {
+  audiodevice::SystemDeviceLayer layer(SystemHostClock::shared(), {true, false, false});
+  AudioDeviceControl::useLayer(&layer);
+  const auto devices = AudioDeviceControl::allDevices();
+  ASSERT_FALSE(devices.empty());
+  EXPECT_EQ(devices.front().id, "tavrin.null");
+  const auto* system = findDevice(devices, "jack:system");
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(system->inputChannels, 2);
+  EXPECT_EQ(system->outputChannels, 2);
+  // The server's rate and period are everybody's.
+  EXPECT_EQ(AudioDeviceControl::sampleRate(system->deviceID), 48000);
+  EXPECT_EQ(AudioDeviceControl::availableSampleRates(system->deviceID), std::vector<double>{48000});
+  EXPECT_EQ(AudioDeviceControl::ioBufferSize(system->deviceID), 256u);
+  const auto range = AudioDeviceControl::ioBufferRange(system->deviceID);
+  EXPECT_EQ(range.lower, 256u);
+  EXPECT_EQ(range.upper, 256u);
+  EXPECT_THROW(AudioDeviceControl::setIOBufferSize(512, system->deviceID),
+               AudioDeviceControl::DeviceError);
+
+  // A stream runs at the server's pace: a sine out, the dummy driver's
+  // capture in, in blocks of the server's period.
+  Sine sine;
+  auto device = layer.find(system->deviceID);
+  int proc = 0;
+  ASSERT_EQ(device->createIOProc(sine.proc(), proc), 0);
+  ASSERT_EQ(device->startIOProc(proc), 0);
+  Capture capture(48000 * 10);
+  AtomicInt64 channel(0);
+  AudioInputTap tap(system->deviceID, channel, capture.handler());
+  tap.start();
+  EXPECT_TRUE(waitFor(3000ms, [&] { return capture.written.load() >= 256 * 8; }))
+      << tap.callbacks().load() << " callbacks";
+  EXPECT_EQ(capture.written.load() % 256, 0u);
+  EXPECT_GE(sine.frame, 256 * 8);
+
+  // The server stops: its devices leave the list, the null device stays.
+  int listChanges = 0;
+  auto token = AudioDeviceControl::observeDeviceList([&] { ++listChanges; });
+  server_.reset();
+  layer.checkDeviceList();
+  EXPECT_GE(listChanges, 1);
+  EXPECT_FALSE(AudioDeviceControl::device("jack:system"));
+  EXPECT_EQ(AudioDeviceControl::allDevices().front().id, "tavrin.null");
+  try {
+    AudioDeviceControl::sampleRate(system->deviceID);
+    ADD_FAILURE() << "a gone device answered its rate";
+  } catch (const AudioDeviceControl::DeviceError& e) {
+    EXPECT_STREQ(e.what(), "Could not read device sample rate (-19)");
+  }
+  tap.stop();
+  device->stopIOProc(proc);
+  device->destroyIOProc(proc);
+}
+
 TEST(SoundServersTest, NothingIsListedWhenNoServerRuns) {
   test::TempDir dir;
   ScopedEnv server("PULSE_SERVER", "unix:" + (dir.path() / "no-such-socket").string());
+  ScopedEnv jack("JACK_DEFAULT_SERVER", "tavrin-no-such-server");
+  ScopedEnv noStart("JACK_NO_START_SERVER", "1");
   EXPECT_TRUE(audiodevice::listServerPorts(audiodevice::Backend::pulse).empty());
+  EXPECT_TRUE(audiodevice::listServerPorts(audiodevice::Backend::jack).empty());
 }
 
 }  // namespace

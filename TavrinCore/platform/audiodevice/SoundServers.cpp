@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 #include <pulse/pulseaudio.h>
 #include <rtaudio/RtAudio.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -173,11 +174,21 @@ std::vector<RtPort> listPulsePorts() {
 
 }  // namespace
 
+void ignoreBrokenPipes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+      signal(SIGPIPE, SIG_IGN);
+  });
+}
+
 std::vector<RtPort> listServerPorts(Backend backend) {
   if (backend == Backend::pulse) return listPulsePorts();
   std::vector<RtPort> ports;
   const RtAudio::Api api = RtAudio::UNIX_JACK;
   if (backend == Backend::alsa || !compiledIn(api)) return ports;
+  ignoreBrokenPipes();
   std::lock_guard<std::mutex> probing(rtAudioProbeLock());
   try {
     RtAudio audio(api);

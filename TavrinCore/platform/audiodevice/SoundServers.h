@@ -12,4 +12,10 @@ namespace tavrin::audiodevice {
 // running; it is never started on our behalf.
 std::vector<RtPort> listServerPorts(Backend backend);
 
+// JACK's client library writes to the server's socket without guarding
+// against a server that has died; the broken pipe would end the process, and
+// the show with it. Called before talking to a JACK server: a broken pipe is
+// then reported as a failed write. A handler the application set stays.
+void ignoreBrokenPipes();
+
 }  // namespace tavrin::audiodevice
