@@ -1,0 +1,26 @@
+#include "TavrinCore/players/Player.h"
+
+#include "TavrinCore/platform/JsonRaw.h"
+#include "TavrinCore/setlist/Texts.h"
+
+namespace tavrin {
+
+Player Player::decode(const json::Reader& reader) {
+  Player player;
+  if (auto id = reader.optString("id")) {
+    auto parsed = Uuid::parse(*id);
+    if (!parsed) reader.at("id").fail(texts::setlist::kInvalidUuid);
+    player.id = *parsed;
+  }
+  player.fields = json::keptObject(reader);
+  player.fields.erase("id");
+  return player;
+}
+
+json::Value Player::encode() const {
+  json::Value out = fields.is_object() ? fields : json::Value::object();
+  out["id"] = id.string();
+  return out;
+}
+
+}  // namespace tavrin
