@@ -68,15 +68,24 @@ char32_t firstCodePoint(std::string_view s) {
   return c;
 }
 
-// Whether a name already holds the candidate stamp: the candidate followed by
-// the extension part, or by a space and a note (not a space and a number,
-// which belongs to a later candidate).
-bool takes(const std::string& name, const std::string& candidate) {
-  if (name.size() <= candidate.size() || name.compare(0, candidate.size(), candidate) != 0)
-    return false;
-  const std::string_view rest = std::string_view(name).substr(candidate.size());
-  if (rest.front() == '.') return true;
-  return rest.size() >= 2 && rest.front() == ' ' && !isNumeric(firstCodePoint(rest.substr(1)));
+// The number a name holds for a stamp: 1 for the stamp followed by the
+// extension part or by a space and a note, n for the stamp, a space and n;
+// nothing when the name is not a copy of that stamp.
+std::optional<int64_t> numberFor(const std::string& name, const std::string& stamp) {
+  if (name.size() <= stamp.size() || name.compare(0, stamp.size(), stamp) != 0)
+    return std::nullopt;
+  const std::string_view rest = std::string_view(name).substr(stamp.size());
+  if (rest.front() == '.') return 1;
+  if (rest.size() < 2 || rest.front() != ' ') return std::nullopt;
+  if (!isNumeric(firstCodePoint(rest.substr(1)))) return 1;
+  size_t end = 1;
+  int64_t n = 0;
+  while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9' && n < 1'000'000'000) {
+    n = n * 10 + (rest[end] - '0');
+    ++end;
+  }
+  if (end == 1 || end == rest.size() || (rest[end] != '.' && rest[end] != ' ')) return std::nullopt;
+  return n;
 }
 
 std::vector<std::string> entryNames(const fs::path& folder) {
@@ -191,13 +200,13 @@ BackupStore::Backup BackupStore::makeBackup(const Path& file, const Path& root,
   const std::string base = stamp(date);
   const std::string ext = extensionPart(file);
   const std::vector<std::string> names = entryNames(folder);
+  // One past the highest number this second already has, so that a new copy
+  // always lists as the newest of its second. (Taking the first free number
+  // would reuse one that pruning freed, and the new copy, listing as the
+  // oldest of its second, would be pruned at once.)
   int64_t n = 1;
-  for (;; ++n) {
-    const std::string candidate = n == 1 ? base : base + " " + std::to_string(n);
-    const bool taken =
-        std::any_of(names.begin(), names.end(), [&](const auto& x) { return takes(x, candidate); });
-    if (!taken) break;
-  }
+  for (const auto& existing : names)
+    if (auto taken = numberFor(existing, base)) n = std::max(n, *taken + 1);
   std::string copyName = base;
   if (n >= 2) copyName += " " + std::to_string(n);
   if (note) copyName += " " + *note;

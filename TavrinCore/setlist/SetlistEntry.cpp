@@ -162,7 +162,9 @@ SetlistEntry SetlistEntry::decode(const json::Reader& r) {
   e.matchKey = r.lenientBoolean("matchKey").value_or(false);
   if (auto notes = r.optObject("notes")) {
     for (auto it = notes->raw().begin(); it != notes->raw().end(); ++it) {
-      const std::string value = notes->at(it.key()).asString();
+      // Named by the key in brackets: the note for everybody has an empty key.
+      const json::Reader note(it.value(), notes->path() + "[\"" + it.key() + "\"]");
+      const std::string value = note.asString();
       if (!value.empty()) e.notes[it.key()] = value;
     }
   }

@@ -105,6 +105,21 @@ TEST(BackupStore, CopiesWithinOneSecondAreNumberedAndListNewestFirst) {
   EXPECT_EQ(listed[2].note, std::nullopt);
 }
 
+TEST(BackupStore, ANewCopyListsNewestEvenAfterPruningFreedNumbers) {
+  test::TempDir dir;
+  Store s;
+  s.store.setKeep(2);
+  const fs::path doc = dir / "a.zuvoror";
+  for (int i = 1; i <= 5; ++i) {
+    writeFileAtomically(doc, "v" + std::to_string(i));
+    s.store.willWrite(doc, doc, dir.path(), "", true);
+  }
+  const auto list = s.store.backups(dir.path(), "");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(readWholeFile(list[0].url), "v5");
+  EXPECT_EQ(readWholeFile(list[1].url), "v4");
+}
+
 TEST(BackupStore, ThrottleLetsOneCopyThroughPerInterval) {
   test::TempDir dir;
   Store s;
