@@ -20,8 +20,8 @@ enum class PerformanceCell {
 };
 
 inline constexpr PerformanceCell kAllPerformanceCells[] = {
-    PerformanceCell::time,     PerformanceCell::left,      PerformanceCell::bpm,
-    PerformanceCell::sig,      PerformanceCell::part,      PerformanceCell::timecode,
+    PerformanceCell::time,      PerformanceCell::left,       PerformanceCell::bpm,
+    PerformanceCell::sig,       PerformanceCell::part,       PerformanceCell::timecode,
     PerformanceCell::timeOfDay, PerformanceCell::setElapsed, PerformanceCell::setLeft,
     PerformanceCell::curfew};
 

@@ -1,18 +1,12 @@
 #include "TavrinCore/players/Player.h"
 
 #include "TavrinCore/platform/JsonRaw.h"
-#include "TavrinCore/setlist/Texts.h"
+#include "TavrinCore/setlist/SetlistEntry.h"
 
 namespace tavrin {
 
 Player Player::decode(const json::Reader& reader) {
-  Player player;
-  if (auto id = reader.optString("id")) {
-    auto parsed = Uuid::parse(*id);
-    if (!parsed) reader.at("id").fail(texts::setlist::kInvalidUuid);
-    player.id = *parsed;
-  }
-  player.fields = json::keptObject(reader);
+  Player player{.id = readId(reader), .fields = json::keptObject(reader)};
   player.fields.erase("id");
   return player;
 }

@@ -72,8 +72,7 @@ char32_t firstCodePoint(std::string_view s) {
 // extension part or by a space and a note, n for the stamp, a space and n;
 // nothing when the name is not a copy of that stamp.
 std::optional<int64_t> numberFor(const std::string& name, const std::string& stamp) {
-  if (name.size() <= stamp.size() || name.compare(0, stamp.size(), stamp) != 0)
-    return std::nullopt;
+  if (name.size() <= stamp.size() || name.compare(0, stamp.size(), stamp) != 0) return std::nullopt;
   const std::string_view rest = std::string_view(name).substr(stamp.size());
   if (rest.front() == '.') return 1;
   if (rest.size() < 2 || rest.front() != ' ') return std::nullopt;
@@ -112,16 +111,12 @@ std::optional<int64_t> decimal(const std::string& text) {
   throw Error(fmt::format(fmt::runtime(T::kBackupFailed), file.filename().string(), why));
 }
 
-// The backup folder, created, and confirmed to lie inside its root: a
-// "Backups" link that points elsewhere must never have copies written, or
-// old ones pruned, outside the show.
-fs::path preparedFolder(const fs::path& root, const std::string& key, const fs::path& file) {
-  const fs::path folder = BackupStore::folder(root, key);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) failBackup(file, ec.message());
-  if (!ShowFiles::isInside(folder, root)) failBackup(file, std::strerror(ELOOP));
-  return folder;
+// Whether "Backups" and the key folder inside the root are real folders, not
+// symbolic links: a link that points elsewhere must never have copies written,
+// or old ones pruned, outside the show.
+bool isRealFolder(const fs::path& folder) {
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool folderIsSafe(const fs::path& root, const std::string& key, fs::path& folder) {
@@ -130,7 +125,18 @@ bool folderIsSafe(const fs::path& root, const std::string& key, fs::path& folder
   } catch (const Error&) {
     return false;
   }
-  return ShowFiles::isInside(folder, root);
+  const fs::path backups = root / BackupStore::folderName;
+  return isRealFolder(backups) && (key.empty() || isRealFolder(folder));
+}
+
+// The backup folder, created and checked.
+fs::path preparedFolder(const fs::path& root, const std::string& key, const fs::path& file) {
+  fs::path folder = BackupStore::folder(root, key);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) failBackup(file, ec.message());
+  if (!folderIsSafe(root, key, folder)) failBackup(file, std::strerror(ELOOP));
+  return folder;
 }
 
 }  // namespace
@@ -208,8 +214,14 @@ BackupStore::Backup BackupStore::makeBackup(const Path& file, const Path& root,
   for (const auto& existing : names)
     if (auto taken = numberFor(existing, base)) n = std::max(n, *taken + 1);
   std::string copyName = base;
-  if (n >= 2) copyName += " " + std::to_string(n);
-  if (note) copyName += " " + *note;
+  if (n >= 2) {
+    copyName += ' ';
+    copyName += std::to_string(n);
+  }
+  if (note) {
+    copyName += ' ';
+    copyName += *note;
+  }
   copyName += ext;
   copyName += suffix;
   const Path destination = folder / copyName;
@@ -224,8 +236,10 @@ BackupStore::Backup BackupStore::makeBackup(const Path& file, const Path& root,
     }
   } else {
     // The copy is written whole (temporary file, fsync, rename), so a crash
-    // never leaves a torn backup that looks complete.
-    writeFileAtomically(destination, readWholeFile(file));
+    // never leaves a torn backup that looks complete. Its folder entry reaches
+    // the disk with the journal commit of the document's own write, which
+    // follows at once and syncs its folder.
+    writeFileAtomically(destination, readWholeFile(file), false);
   }
   return Backup{destination, date, note};
 }
@@ -325,8 +339,7 @@ std::vector<BackupStore::Backup> BackupStore::backups(const Path& root,
   for (const auto& n : names) {
     if (n.empty() || n.front() == '.' || !endsWith(n, suffix)) continue;
     const Path url = folderPath / n;
-    const auto date =
-        parseStamp(std::string_view(n).substr(0, std::min(n.size(), kStampLength)));
+    const auto date = parseStamp(std::string_view(n).substr(0, std::min(n.size(), kStampLength)));
     Listed item{{url, date.value_or(ShowFiles::modificationDate(url)), std::nullopt}, 1};
     if (n.size() > kStampLength) {
       std::string rest = n.substr(kStampLength);
@@ -374,17 +387,15 @@ void BackupStore::prune(const Path& root, const std::string& key) {
   }
 }
 
-std::optional<BackupStore::Backup> BackupStore::restore(const Backup& backup,
-                                                        const Path& document, const Path& root,
-                                                        const std::string& key) {
+std::optional<BackupStore::Backup> BackupStore::restore(const Backup& backup, const Path& document,
+                                                        const Path& root, const std::string& key) {
   const std::string content = readWholeFile(backup.url);
   std::optional<Backup> previous = willWrite(document, document, root, key, true);
   writeFileAtomically(document, content);
   return previous;
 }
 
-BackupStore::Backup BackupStore::adopt(const Path& file, const Path& root,
-                                       const std::string& key) {
+BackupStore::Backup BackupStore::adopt(const Path& file, const Path& root, const std::string& key) {
   const TimePoint date = ShowFiles::modificationDate(file);
   Backup copy = makeBackup(file, root, key, date, std::string(supersededNote), true);
   prune(root, key);

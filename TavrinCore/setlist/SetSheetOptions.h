@@ -16,8 +16,8 @@ enum class SheetTextSize { normal, large, stage, huge, giant };
 enum class SheetPaper { a5, a4, a3, letter, legal };
 
 inline constexpr SheetColumn kAllSheetColumns[] = {
-    SheetColumn::key,    SheetColumn::tempo, SheetColumn::signature, SheetColumn::length,
-    SheetColumn::end,    SheetColumn::parts, SheetColumn::notes};
+    SheetColumn::key, SheetColumn::tempo, SheetColumn::signature, SheetColumn::length,
+    SheetColumn::end, SheetColumn::parts, SheetColumn::notes};
 inline constexpr SheetTextSize kAllSheetTextSizes[] = {SheetTextSize::normal, SheetTextSize::large,
                                                        SheetTextSize::stage, SheetTextSize::huge,
                                                        SheetTextSize::giant};

@@ -74,7 +74,8 @@ std::vector<SetlistEntry> Setlist::insertEntries(const std::vector<Path>& folder
                                                  const Path& showFolder, int64_t index) {
   std::vector<SetlistEntry> added;
   for (const auto& folder : folders)
-    added.push_back(SetlistEntry::entry(folder, showFolder, defaultAtEnd.value_or(SongEnd::stop())));
+    added.push_back(
+        SetlistEntry::entry(folder, showFolder, defaultAtEnd.value_or(SongEnd::stop())));
   const int64_t at = std::clamp<int64_t>(index, 0, static_cast<int64_t>(entries.size()));
   entries.insert(entries.begin() + at, added.begin(), added.end());
   return added;
@@ -102,17 +103,13 @@ Setlist Setlist::decode(const json::Reader& r) {
   const int64_t version = r.optInteger("schemaVersion").value_or(currentSchemaVersion);
   if (version > currentSchemaVersion) throw UnsupportedSchema(version);
 
-  Setlist s;
-  if (auto id = r.find("id")) {
-    auto parsed = Uuid::parse(id->asString());
-    if (!parsed) id->fail(T::kInvalidUuid);
-    s.id = *parsed;
-  }
+  Setlist s{.id = readId(r)};
   s.name = r.optString("name").value_or(T::kDefaultSetlistName);
   if (auto list = r.optArray("entries"))
     for (const auto& item : *list) s.entries.push_back(SetlistEntry::decode(item));
   if (auto end = r.find("defaultAtEnd")) s.defaultAtEnd = SongEnd::decode(*end);
-  if (auto bars = r.optInteger("countInBetweenBars")) s.countInBetweenBars = std::max<int64_t>(*bars, 0);
+  if (auto bars = r.optInteger("countInBetweenBars"))
+    s.countInBetweenBars = std::max<int64_t>(*bars, 0);
   if (auto list = r.optArray("players"))
     for (const auto& item : *list) s.players.push_back(Player::decode(item));
   if (auto rig = r.find("rig")) s.rig = SetlistRig::decode(*rig);
@@ -134,7 +131,8 @@ Setlist Setlist::decode(const json::Reader& r) {
       s.backToTempoBars = std::clamp<int64_t>(*bars, 1, 64);
   });
   forgiving([&] {
-    if (auto options = r.find("setSheetOptions")) s.setSheetOptions = SetSheetOptions::decode(*options);
+    if (auto options = r.find("setSheetOptions"))
+      s.setSheetOptions = SetSheetOptions::decode(*options);
   });
   forgiving([&] {
     if (auto plan = r.find("timecode")) s.timecode = json::keptObject(*plan);

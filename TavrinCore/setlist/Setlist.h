@@ -26,25 +26,25 @@ namespace tavrin {
 struct Setlist {
   Uuid id = Uuid::random();
   std::string name = "Setlist";
-  std::vector<SetlistEntry> entries;
-  std::optional<SongEnd> defaultAtEnd;
-  std::optional<int64_t> countInBetweenBars;
-  std::vector<Player> players;
-  std::optional<SetlistRig> rig;
-  MappingLayer mapping;
-  std::optional<std::vector<std::string>> messagePresets;
-  std::optional<int64_t> curfewMinute;  // minute of the day, 0 to 1439
-  std::optional<SetSheetOptions> setSheetOptions;
+  std::vector<SetlistEntry> entries{};
+  std::optional<SongEnd> defaultAtEnd{};
+  std::optional<int64_t> countInBetweenBars{};
+  std::vector<Player> players{};
+  std::optional<SetlistRig> rig{};
+  MappingLayer mapping{};
+  std::optional<std::vector<std::string>> messagePresets{};
+  std::optional<int64_t> curfewMinute{};  // minute of the day, 0 to 1439
+  std::optional<SetSheetOptions> setSheetOptions{};
   // The timecode plan, kept as read (an object with "mode", "spacing",
   // "rate" and "start").
-  std::optional<json::Value> timecode;
-  std::optional<std::vector<PerformanceCell>> performanceCells;
+  std::optional<json::Value> timecode{};
+  std::optional<std::vector<PerformanceCell>> performanceCells{};
   bool liveCrossfade = false;
-  std::optional<int64_t> liveCrossfadeBars;  // 1 to 64
-  std::optional<int64_t> backToTempoBars;    // 1 to 64
-  ShowLayouts layouts;                       // never part of equality
+  std::optional<int64_t> liveCrossfadeBars{};  // 1 to 64
+  std::optional<int64_t> backToTempoBars{};    // 1 to 64
+  ShowLayouts layouts{};                       // never part of equality
   // The score display defaults, kept as read.
-  std::optional<json::Value> scoreDefaults;
+  std::optional<json::Value> scoreDefaults{};
 
   bool operator==(const Setlist&) const = default;
 
@@ -70,8 +70,8 @@ struct Setlist {
   // The path an entry stores for a song folder: below the show folder when it
   // lies inside it, else the folder's absolute path.
   static std::string entryPath(const Path& folder, const Path& showFolder);
-  std::vector<SetlistEntry> insertEntries(const std::vector<Path>& folders,
-                                          const Path& showFolder, int64_t index);
+  std::vector<SetlistEntry> insertEntries(const std::vector<Path>& folders, const Path& showFolder,
+                                          int64_t index);
 
   static Setlist decode(const json::Reader& reader);
   json::Value encode() const;

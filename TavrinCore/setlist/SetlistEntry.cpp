@@ -41,6 +41,14 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 }  // namespace
 
+Uuid readId(const json::Reader& r) {
+  auto id = r.find("id");
+  if (!id) return Uuid::random();
+  auto parsed = Uuid::parse(id->asString());
+  if (!parsed) id->fail(T::kInvalidUuid);
+  return *parsed;
+}
+
 SetlistEntry SetlistEntry::entry(const Path& folder, const Path& showFolder, SongEnd atEnd) {
   SetlistEntry e;
   e.path = Setlist::entryPath(folder, showFolder);
@@ -140,12 +148,7 @@ bool SetlistEntry::hasCrossfade() const {
 
 SetlistEntry SetlistEntry::decode(const json::Reader& r) {
   r.expectObject();
-  SetlistEntry e;
-  if (auto id = r.find("id")) {
-    auto parsed = Uuid::parse(id->asString());
-    if (!parsed) id->fail(T::kInvalidUuid);
-    e.id = *parsed;
-  }
+  SetlistEntry e{.id = readId(r)};
   e.path = r.string("path");
   e.title = r.optString("title");
   if (auto end = r.find("atEnd")) e.atEnd = SongEnd::decode(*end);

@@ -18,20 +18,20 @@ namespace tavrin {
 struct SetlistEntry {
   Uuid id = Uuid::random();
   // Relative to the show folder, or absolute (leading "/").
-  std::string path;
-  std::optional<std::string> title;
+  std::string path{};
+  std::optional<std::string> title{};
   SongEnd atEnd = SongEnd::stop();
-  std::optional<CrossfadeLength> crossfade;
+  std::optional<CrossfadeLength> crossfade{};
   // From older files: present only when positive and no crossfade is set.
-  std::optional<double> legacyCrossfadeSeconds;
+  std::optional<double> legacyCrossfadeSeconds{};
   bool matchTempo = false;
-  std::optional<int64_t> backToSongTempo;  // 1 to 64
+  std::optional<int64_t> backToSongTempo{};  // 1 to 64
   bool matchKey = false;
   // "" is the note for everybody, other keys are players' ids; no empty values.
-  std::map<std::string, std::string> notes;
-  GlanceBox glanceBox;  // a cache: never part of equality
+  std::map<std::string, std::string> notes{};
+  GlanceBox glanceBox{};  // a cache: never part of equality
   // Bookmark bytes of an absolute song folder.
-  std::optional<std::string> bookmark;
+  std::optional<std::string> bookmark{};
 
   bool operator==(const SetlistEntry&) const = default;
 
@@ -70,5 +70,8 @@ struct SetlistEntry {
   static SetlistEntry decode(const json::Reader& reader);
   json::Value encode() const;
 };
+
+// The "id" of a record: a UUID string, a new random id when absent.
+Uuid readId(const json::Reader& reader);
 
 }  // namespace tavrin

@@ -60,8 +60,7 @@ WindowLayout WindowLayout::decode(const json::Reader& r) {
   layout.bottom = r.lenientBoolean("bottom").value_or(false);
   layout.bottomPane = r.lenientString("bottomPane").value_or("");
   layout.bar = r.lenientString("bar").value_or("");
-  layout.strip =
-      r.lenientString("strip").value_or("") == "compact" ? Strip::compact : Strip::full;
+  layout.strip = r.lenientString("strip").value_or("") == "compact" ? Strip::compact : Strip::full;
   layout.stage = r.lenientString("stage").value_or("") == "dj" ? StagePage::dj : StagePage::show;
   return layout;
 }

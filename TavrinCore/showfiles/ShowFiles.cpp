@@ -90,7 +90,8 @@ bool isInside(const Path& item, const Path& folder) {
 
 bool sameFile(const Path& a, const Path& b) {
   if (a.lexically_normal() == b.lexically_normal()) return true;
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -131,7 +132,8 @@ Choice setlistFileChoiceFor(const Path& file) {
   const Path folder = file.parent_path();
   const std::string base = baseName(file);
   std::vector<Path> existing;
-  for (const std::string& name : {base + ".setlist.json", base + ".tvsetlist", base + ".zararureze"}) {
+  for (const std::string& name :
+       {base + ".setlist.json", base + ".tvsetlist", base + ".zararureze"}) {
     std::error_code ec;
     if (fs::exists(folder / name, ec)) existing.push_back(folder / name);
   }
@@ -170,8 +172,8 @@ Path writeSetlist(const Setlist& setlist, const Path& current, BackupStore* back
     } catch (const std::exception& e) {
       // A failed backup never stops a save: the show on stage matters more.
       if (log)
-        log(fmt::format(fmt::runtime(T::kBackupFailed), (source ? *source : url).filename().string(),
-                        e.what()));
+        log(fmt::format(fmt::runtime(T::kBackupFailed),
+                        (source ? *source : url).filename().string(), e.what()));
     }
   }
   writeFileAtomically(url, bytes);

@@ -4,6 +4,8 @@
 #include <utime.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 #include <fmt/format.h>
 
@@ -38,7 +40,8 @@ std::vector<std::string> names(const std::vector<BackupStore::Backup>& list) {
 std::vector<std::string> filesIn(const fs::path& folder) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -71,6 +74,28 @@ TEST(BackupStore, CopiesAreNamedAfterTheirMomentAndKind) {
   EXPECT_EQ(paris.stamp(kEvening), "2025-03-14 22.05.09");
   EXPECT_EQ(paris.parseStamp("2025-03-14 22.05.09"), kEvening);
   EXPECT_EQ(paris.parseStamp("2025-13-14 22.05.09"), std::nullopt);
+}
+
+TEST(BackupStore, StampsInThisMachinesZoneReadBackAcrossDaylightSaving) {
+  // A zone with daylight saving, so that both offsets are crossed.
+  const char* before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  ::setenv("TZ", "Europe/Paris", 1);
+  ::tzset();
+  ManualClock clock;
+  BackupStore store(600, 10, clock, TimeZone::current());
+  for (int64_t t :
+       {int64_t{1741986309}, int64_t{1751986309}, int64_t{1743296400}, int64_t{1761440400}}) {
+    SCOPED_TRACE(t);
+    const Clock::TimePoint moment{std::chrono::seconds(t)};
+    EXPECT_EQ(store.parseStamp(store.stamp(moment)), moment);
+  }
+  EXPECT_EQ(store.stamp(kEvening), "2025-03-14 22.05.09");
+  if (before)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 TEST(BackupStore, CopiesWithinOneSecondAreNumberedAndListNewestFirst) {

@@ -76,7 +76,8 @@ TEST(CrashSafety, AKilledSaveLeavesTheOldOrTheNewShowAndTheBackupOfTheOld) {
       char byte;
       if (::read(pipeFds[0], &byte, 1) != 1) break;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicros(random));
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicros(random));
     while (std::chrono::steady_clock::now() < until) {
     }
     ::kill(child, SIGKILL);
@@ -90,7 +91,8 @@ TEST(CrashSafety, AKilledSaveLeavesTheOldOrTheNewShowAndTheBackupOfTheOld) {
     const int64_t after = generationOf(now);
     ASSERT_GE(after, before);
     ASSERT_EQ(now.entries.size(), 40u);
-    for (const auto& e : now.entries) ASSERT_EQ(e.notes.at(""), "generation " + std::to_string(after));
+    for (const auto& e : now.entries)
+      ASSERT_EQ(e.notes.at(""), "generation " + std::to_string(after));
 
     // Every backup listed is complete and readable, and when a newer show
     // was written, the show it replaced is among them.

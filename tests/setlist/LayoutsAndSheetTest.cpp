@@ -50,7 +50,9 @@ TEST(WindowLayouts, StoreRemoveAndNames) {
 TEST(WindowLayouts, Refusals) {
   EXPECT_EQ(ShowLayouts::refusal(" \n "), "A layout needs a name.");
   EXPECT_EQ(ShowLayouts::refusal("dj"),
-            "\u201c" "dj" "\u201d is one of the layouts that ship (Show, DJ, Edit): pick another "
+            "\u201c"
+            "dj"
+            "\u201d is one of the layouts that ship (Show, DJ, Edit): pick another "
             "name \u2014 or keep changing that layout, it remembers.");
   EXPECT_TRUE(ShowLayouts::refusal("EDIT"));
   EXPECT_FALSE(ShowLayouts::refusal(" Show"));

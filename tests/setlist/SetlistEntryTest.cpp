@@ -34,9 +34,10 @@ TEST(SetlistEntry, ReadingFollowsTheRulesOfEachKey) {
   EXPECT_EQ(read(R"({"path": "A", "backToSongTempo": 0})").backToSongTempo, 1);
   EXPECT_EQ(read(R"({"path": "A", "backToSongTempo": 65})").backToSongTempo, 64);
   EXPECT_EQ(read(R"({"path": "A", "backToSongTempo": "x"})").backToSongTempo, std::nullopt);
-  EXPECT_EQ(read(R"({"path": "A", "notes": {"": "All", "AAAAAAAA-0000-4000-8000-000000000001": ""}})")
-                .notes,
-            (std::map<std::string, std::string>{{"", "All"}}));
+  EXPECT_EQ(
+      read(R"({"path": "A", "notes": {"": "All", "AAAAAAAA-0000-4000-8000-000000000001": ""}})")
+          .notes,
+      (std::map<std::string, std::string>{{"", "All"}}));
   EXPECT_FALSE(read(R"({"path": "A", "bookmark": "***"})").bookmark);
 
   struct Failure {
@@ -49,9 +50,11 @@ TEST(SetlistEntry, ReadingFollowsTheRulesOfEachKey) {
        "Expected a boolean but found a string at matchTempo."},
       {R"({"path": "A", "crossfadeSeconds": "3"})",
        "Expected a number but found a string at crossfadeSeconds."},
-      {R"({"path": "A", "notes": {"": 3}})", "Expected a string but found a number at notes[\"\"]."},
+      {R"({"path": "A", "notes": {"": 3}})",
+       "Expected a string but found a number at notes[\"\"]."},
       {R"({"path": "A", "title": 7})", "Expected a string but found a number at title."},
-      {R"({"path": "A", "id": "nope"})", "Attempted to decode UUID from invalid UUID string. at id"},
+      {R"({"path": "A", "id": "nope"})",
+       "Attempted to decode UUID from invalid UUID string. at id"},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.json);

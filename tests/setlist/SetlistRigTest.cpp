@@ -22,8 +22,7 @@ TEST(SetlistRig, ReadsWhatIsThereAndWritesOnlyThat) {
   EXPECT_FALSE(port.remoteControl || port.rigName || port.clickOutput || port.syncIn);
   SetlistRig off;
   off.midiSyncDestination = SetlistRig::MIDIPort::off();
-  EXPECT_EQ(off.encode().dump(),
-            R"({"midiSyncDestination":{"id":0,"name":""}})");
+  EXPECT_EQ(off.encode().dump(), R"({"midiSyncDestination":{"id":0,"name":""}})");
   EXPECT_EQ(read(R"({"mtcSource": {"id": 0, "name": ""}})").mtcSource, SetlistRig::MIDIPort::off());
   // Values are read as they stand; whoever applies the rig deals with them.
   EXPECT_EQ(read(R"({"quantize": "Beat", "clickOutput": {"first": -2, "count": 2}})").quantize,
@@ -38,7 +37,8 @@ TEST(SetlistRig, NestedKeysAreRequiredAndFailTheShow) {
     const char* message;
   };
   const Case cases[] = {
-      {R"({"clickOutput": {"first": 1}})", "No value associated with key \"count\" at clickOutput."},
+      {R"({"clickOutput": {"first": 1}})",
+       "No value associated with key \"count\" at clickOutput."},
       {R"({"masterVolumes": [{"first": 0}]})",
        "No value associated with key \"db\" at masterVolumes[0]."},
       {R"({"rigPort": "9000"})", "Expected an integer but found a string at rigPort."},

@@ -46,9 +46,9 @@ TEST(SongEnd, ReadsAndWritesEveryKind) {
   EXPECT_EQ(SongEnd::stopThenSong(a).wireValue(), SongEnd::stop());
   EXPECT_EQ(SongEnd::continueInto(a).wireValue(), SongEnd::continueIntoNext());
   EXPECT_EQ(SongEnd::keepPlaying().wireValue(), SongEnd::keepPlaying());
-  EXPECT_EQ(SongEnd::menuCases(), (std::vector<SongEnd>{SongEnd::stopHere(), SongEnd::stop(),
-                                                        SongEnd::continueIntoNext(),
-                                                        SongEnd::keepPlaying()}));
+  EXPECT_EQ(SongEnd::menuCases(),
+            (std::vector<SongEnd>{SongEnd::stopHere(), SongEnd::stop(), SongEnd::continueIntoNext(),
+                                  SongEnd::keepPlaying()}));
 }
 
 TEST(SongEnd, RefusesWhatItCannotRead) {
