@@ -27,8 +27,8 @@ int fileFormat(const std::filesystem::path& location) {
   if (ext == ".aif" || ext == ".aiff" || ext == ".aifc")
     return SF_FORMAT_AIFF | SF_FORMAT_PCM_24 | SF_ENDIAN_FILE;
   if (ext == ".caf") return SF_FORMAT_CAF | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE;
-  throw Error(fmt::format(fmt::runtime(texts::audio::kClickFileTypeUnknown),
-                          location.filename().string()));
+  throw Error(
+      fmt::format(fmt::runtime(texts::audio::kClickFileTypeUnknown), location.filename().string()));
 }
 
 // A float sample as the 24-bit integer the file holds, placed in the top 24

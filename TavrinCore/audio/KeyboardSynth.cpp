@@ -30,7 +30,9 @@ inline double voiceSin(double x) noexcept {
   return r * p;
 }
 
-uint8_t clampByte(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 127)); }
+uint8_t clampByte(int value) {
+  return static_cast<uint8_t>(std::clamp(value, 0, 127));
+}
 
 }  // namespace
 
@@ -60,8 +62,13 @@ KeyboardSynth::Event::Event(const MIDINoteEvent& event) : hostNs(event.hostNs) {
 }
 
 KeyboardSynth::KeyboardSynth()
-    : gain(0.0f), routing(2), notesPlayed(0), eventsDropped(0), voicesSounding(0),
-      events_(queueCapacity, Event{}), scratch_(new float[scratchFrames]()) {}
+    : gain(0.0f),
+      routing(2),
+      notesPlayed(0),
+      eventsDropped(0),
+      voicesSounding(0),
+      events_(queueCapacity, Event{}),
+      scratch_(new float[scratchFrames]()) {}
 
 bool KeyboardSynth::push(const Event& event) {
   std::lock_guard guard(producerLock_);
@@ -219,8 +226,7 @@ void KeyboardSynth::renderVoice(Voice& v, float* out, int64_t frames) noexcept {
     const double sinTheta = voiceSin(theta);
     const double body = voiceSin(theta + v.vIdx * (1.5 * eBody + 0.3) * sinTheta);
     const double tine = voiceSin(theta + 1.2 * v.vIdx * eTine * voiceSin(14.0 * theta));
-    out[j] += static_cast<float>(voiceScale * amplitude *
-                                 (body + v.tineLevel * eTineLevel * tine));
+    out[j] += static_cast<float>(voiceScale * amplitude * (body + v.tineLevel * eTineLevel * tine));
     ++k;
     if (released) rel *= v.dRel;
     eLong *= v.dLong;

@@ -8,7 +8,8 @@
 namespace tavrin {
 
 OutputTap::OutputTap(Listener listener, int64_t capacityChunks)
-    : listener_(std::move(listener)), ring_(std::max<int64_t>(capacityChunks, 1), Chunk{}),
+    : listener_(std::move(listener)),
+      ring_(std::max<int64_t>(capacityChunks, 1), Chunk{}),
       dropped_(0) {
   gathered_.assign(static_cast<size_t>(maxChannels),
                    std::vector<float>(static_cast<size_t>(bufferFrames), 0.0f));
@@ -16,7 +17,9 @@ OutputTap::OutputTap(Listener listener, int64_t capacityChunks)
   for (size_t c = 0; c < gathered_.size(); ++c) pointers_[c] = gathered_[c].data();
 }
 
-OutputTap::~OutputTap() { stop(); }
+OutputTap::~OutputTap() {
+  stop();
+}
 
 void OutputTap::write(const float* const* channels, int64_t channelCount, int64_t frames,
                       int64_t sampleTime, double sampleRate) noexcept {

@@ -35,8 +35,8 @@ class OutputTap {
   // Render thread: no allocation, no locks. Copies one block (non-interleaved
   // channels) stamped with the output sample time of its first frame.
   // Channels beyond maxChannels are not tapped.
-  void write(const float* const* channels, int64_t channelCount, int64_t frames,
-             int64_t sampleTime, double sampleRate) noexcept;
+  void write(const float* const* channels, int64_t channelCount, int64_t frames, int64_t sampleTime,
+             double sampleRate) noexcept;
 
   // Tap thread side: hands everything queued so far to the listener, in
   // buffers of up to 512 contiguous frames. The tap thread calls it every 5 ms;

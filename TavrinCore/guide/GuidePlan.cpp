@@ -21,7 +21,9 @@ std::string trimmed(const std::string& text) {
 }
 
 // The first tick of the beat that holds a tick.
-int64_t beatStartOf(const TempoMap& map, int64_t tick) { return tick - map.position(tick).tick; }
+int64_t beatStartOf(const TempoMap& map, int64_t tick) {
+  return tick - map.position(tick).tick;
+}
 
 }  // namespace
 
@@ -42,7 +44,8 @@ int64_t GuidePlan::cueTick(int64_t boundary, GuideLead lead, const TempoMap& map
       n = (m.numerator + 1) / 2;
       break;
     case GuideLead::twoBars: {
-      const int64_t previousStart = barStart - m.numerator * (TempoMap::ticksPerWhole / m.denominator);
+      const int64_t previousStart =
+          barStart - m.numerator * (TempoMap::ticksPerWhole / m.denominator);
       // A missing bar before the song's first counts as a second bar of the
       // same meter, so the walk below runs into the start and gives no cue.
       n = m.numerator + (previousStart >= 1 ? map.meter(previousStart - 1).numerator : m.numerator);

@@ -26,7 +26,7 @@ struct GuideCue {
 
 // What the spoken guide says in one song, and where, in ticks.
 struct GuidePlan {
-  std::vector<GuideCue> cues;       // ascending by onset, ties by boundary
+  std::vector<GuideCue> cues;      // ascending by onset, ties by boundary
   std::vector<std::string> words;  // the title first (when any), then the parts' words
 
   // From what the plan reads of a song: its tempo map, its parts in stored

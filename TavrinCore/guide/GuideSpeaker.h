@@ -19,8 +19,8 @@ class GuideSpeaker {
  public:
   virtual ~GuideSpeaker() = default;
   // Absent when nothing could be produced.
-  virtual std::optional<SpokenAudio> synthesize(const std::string& text,
-                                                const std::optional<std::string>& voiceIdentifier) = 0;
+  virtual std::optional<SpokenAudio> synthesize(
+      const std::string& text, const std::optional<std::string>& voiceIdentifier) = 0;
 };
 
 }  // namespace tavrin

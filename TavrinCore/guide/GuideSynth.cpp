@@ -117,7 +117,8 @@ void GuideSynth::renderCountIn(const GuideTables& tables, int64_t fireAt, int64_
   const int of = static_cast<int>(beats);
   const int p = static_cast<int>(perBar);
   auto onsetOf = [&](int64_t beat) {
-    return fireAt - static_cast<int64_t>(std::llround(beatFrames * static_cast<double>(beats - beat)));
+    return fireAt -
+           static_cast<int64_t>(std::llround(beatFrames * static_cast<double>(beats - beat)));
   };
   for (int b = 0; b < of; ++b) {
     const auto n = GuideCountIn::number(b, of, p);

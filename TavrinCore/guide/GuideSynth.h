@@ -29,8 +29,8 @@ class GuideSynth {
   // Render thread. Adds the cue words due in song frames
   // startFrame ..< startFrame + frames into `into`.
   void render(const GuideTables& tables, const GuideTable& table, int64_t startFrame,
-              int64_t frames, int64_t land, int64_t chainFrame, WordID chainWord,
-              int64_t seekFrame, WordID seekWord, float gain, float* into) noexcept;
+              int64_t frames, int64_t land, int64_t chainFrame, WordID chainWord, int64_t seekFrame,
+              WordID seekWord, float gain, float* into) noexcept;
 
   // Render thread. Adds the count-in numbers due in output samples
   // from ..< from + frames; the count-in ends (the song starts) at fireAt.
@@ -39,8 +39,7 @@ class GuideSynth {
                      float* into) noexcept;
 
   // Realtime safe: the first cue at or after the frame whose word has a clip.
-  static std::optional<int64_t> firstSpokenOnset(const GuideTable& table,
-                                                 const GuideTables& tables,
+  static std::optional<int64_t> firstSpokenOnset(const GuideTable& table, const GuideTables& tables,
                                                  int64_t atOrAfter) noexcept;
 
   int64_t latchOnset() const { return latchOnset_; }

@@ -13,13 +13,19 @@ namespace tavrin {
 GuideTable::GuideTable(GuidePlan plan, double sampleRate, std::optional<int64_t> songEndFrame,
                        std::vector<int64_t> onsets, std::vector<int64_t> boundaries,
                        std::vector<WordID> words, std::vector<WordID> wanted)
-    : plan_(std::move(plan)), sampleRate_(sampleRate), songEndFrame_(songEndFrame),
-      onsets_(std::move(onsets)), boundaries_(std::move(boundaries)), words_(std::move(words)),
+    : plan_(std::move(plan)),
+      sampleRate_(sampleRate),
+      songEndFrame_(songEndFrame),
+      onsets_(std::move(onsets)),
+      boundaries_(std::move(boundaries)),
+      words_(std::move(words)),
       wanted_(std::move(wanted)) {}
 
 GuideTable::GuideTable(GuidePlan plan, const TempoMap& map, double sampleRate, GuideVoice& voice,
                        std::optional<int64_t> songEndFrame)
-    : plan_(std::move(plan)), map_(std::make_shared<const TempoMap>(map)), sampleRate_(sampleRate),
+    : plan_(std::move(plan)),
+      map_(std::make_shared<const TempoMap>(map)),
+      sampleRate_(sampleRate),
       songEndFrame_(songEndFrame) {
   auto want = [this](WordID w) {
     if (std::find(wanted_.begin(), wanted_.end(), w) == wanted_.end()) wanted_.push_back(w);
@@ -27,10 +33,13 @@ GuideTable::GuideTable(GuidePlan plan, const TempoMap& map, double sampleRate, G
   for (const auto& word : plan_.words) wanted_.push_back(voice.wordID(word));
   // Frames as the tempo map places ticks: round(rate × seconds), halves away
   // from zero; a broken rate gives 0 rather than undefined conversion.
-  auto frameOf = [&](int64_t tick) { return timemath::roundedInt64(sampleRate * map.seconds(tick)); };
+  auto frameOf = [&](int64_t tick) {
+    return timemath::roundedInt64(sampleRate * map.seconds(tick));
+  };
   for (const auto& cue : plan_.cues) {
     onsets_.push_back(frameOf(cue.onsetTick));
-    boundaries_.push_back(cue.isSongEnd && songEndFrame ? *songEndFrame : frameOf(cue.boundaryTick));
+    boundaries_.push_back(cue.isSongEnd && songEndFrame ? *songEndFrame
+                                                        : frameOf(cue.boundaryTick));
     if (cue.text) {
       const WordID w = voice.wordID(*cue.text);
       want(w);

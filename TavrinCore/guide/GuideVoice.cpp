@@ -9,7 +9,9 @@ namespace tavrin {
 
 GuideVoice::GuideVoice(std::shared_ptr<GuideSpeaker> speaker, bool synchronous,
                        MainQueue& mainQueue)
-    : speaker_(std::move(speaker)), synchronous_(synchronous), mainQueue_(mainQueue),
+    : speaker_(std::move(speaker)),
+      synchronous_(synchronous),
+      mainQueue_(mainQueue),
       alive_(std::make_shared<bool>(true)),
       queue_(std::make_unique<SerialQueue>(texts::guide::kVoiceQueueLabel,
                                            ThreadPriority::userInitiated)) {}
@@ -85,7 +87,9 @@ void GuideVoice::store(WordID id, const std::optional<std::string>& requestedVoi
   ++stamp_;
 }
 
-bool GuideVoice::isReady(WordID id) const { return raw_.count(id) || failed_.count(id); }
+bool GuideVoice::isReady(WordID id) const {
+  return raw_.count(id) || failed_.count(id);
+}
 
 std::shared_ptr<const GuideClip> GuideVoice::clip(WordID id, double sampleRate) {
   if (sampleRate != clipRate_) {
@@ -95,10 +99,10 @@ std::shared_ptr<const GuideClip> GuideVoice::clip(WordID id, double sampleRate) 
   if (auto it = clips_.find(id); it != clips_.end()) return it->second;
   auto raw = raw_.find(id);
   if (raw == raw_.end()) return nullptr;
-  std::vector<float> samples = raw->second.sampleRate != sampleRate
-                                   ? GuideClip::resampled(raw->second.samples,
-                                                          raw->second.sampleRate, sampleRate)
-                                   : raw->second.samples;
+  std::vector<float> samples =
+      raw->second.sampleRate != sampleRate
+          ? GuideClip::resampled(raw->second.samples, raw->second.sampleRate, sampleRate)
+          : raw->second.samples;
   auto body = GuideClip::trimmed(samples, sampleRate);
   if (!body) return nullptr;
   auto clip = std::make_shared<const GuideClip>(*body, sampleRate);
@@ -124,6 +128,8 @@ void GuideVoice::setVoiceIdentifier(const std::optional<std::string>& identifier
   dropSpeech();
 }
 
-void GuideVoice::waitForSpeech() { queue_->waitUntilIdle(); }
+void GuideVoice::waitForSpeech() {
+  queue_->waitUntilIdle();
+}
 
 }  // namespace tavrin

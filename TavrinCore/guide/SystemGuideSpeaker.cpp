@@ -18,7 +18,9 @@ namespace {
 constexpr const char* kHiddenVoiceMark = "speech.synthesis.voice";
 constexpr const char* kEloquenceMark = "eloquence";
 
-bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool contains(const std::string& s, const char* part) {
+  return s.find(part) != std::string::npos;
+}
 bool startsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -208,7 +210,8 @@ std::optional<SystemGuideSpeaker::VoiceInfo> SystemGuideSpeaker::voiceFor(
     const std::vector<VoiceInfo>& platform, const std::string& text,
     const std::optional<std::string>& voiceIdentifier) {
   const auto script = scriptLanguage(text);
-  if (!voiceIdentifier) return bestVoice(platform, script ? *script : texts::guide::kDefaultLanguage);
+  if (!voiceIdentifier)
+    return bestVoice(platform, script ? *script : texts::guide::kDefaultLanguage);
   std::optional<VoiceInfo> chosen;
   for (const auto& v : platform) {
     if (v.identifier == *voiceIdentifier) {

@@ -7,12 +7,18 @@ namespace tavrin {
 
 namespace {
 
-double exponent(double clampedShape) { return 1.0 + 3.0 * std::fabs(clampedShape); }
+double exponent(double clampedShape) {
+  return 1.0 + 3.0 * std::fabs(clampedShape);
+}
 
 // Halves away from zero, as every seconds-to-frames conversion rounds.
-int64_t roundFrames(double x) { return static_cast<int64_t>(std::llround(x)); }
+int64_t roundFrames(double x) {
+  return static_cast<int64_t>(std::llround(x));
+}
 
-double finiteOrZeroClamped(double s) { return std::isfinite(s) ? std::clamp(s, -1.0, 1.0) : 0.0; }
+double finiteOrZeroClamped(double s) {
+  return std::isfinite(s) ? std::clamp(s, -1.0, 1.0) : 0.0;
+}
 
 }  // namespace
 

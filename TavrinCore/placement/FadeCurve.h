@@ -30,8 +30,8 @@ struct FadeCurve {
   // Cuts a fade from `from` to `to` over start ..< end into at most 16 linear
   // pieces that join without gaps. Rising follows the fade-in curve, falling
   // the mirrored fade-out.
-  static std::vector<GainPiece> pieces(int64_t start, int64_t end, float from, float to, double shape,
-                                    bool rising);
+  static std::vector<GainPiece> pieces(int64_t start, int64_t end, float from, float to,
+                                       double shape, bool rising);
 };
 
 }  // namespace tavrin

@@ -125,8 +125,7 @@ TEST(ClickSynth, SubdivisionsAddSofterClicksBetweenBeats) {
   two.subdivisions = 2;
   auto r = renderBlock(two, map, 0, 48000);
   // Half a beat is 480 ticks: frame 12000 at 120 BPM.
-  for (int64_t i : {1, 50, 700})
-    EXPECT_EQ(r.left[12000 + i], formula(i, 0.5, 1000) * 0.4f) << i;
+  for (int64_t i : {1, 50, 700}) EXPECT_EQ(r.left[12000 + i], formula(i, 0.5, 1000) * 0.4f) << i;
   EXPECT_EQ(r.left[24000 + 50], formula(50, 0.5, 1000));
   EXPECT_EQ(two.onsetsRendered, 2);  // subdivisions are not counted
 }

@@ -35,8 +35,9 @@ std::vector<int> readInts(const std::filesystem::path& path, SF_INFO& info) {
 TEST(ClickTrack, WritesBeatsAtTheirExactFramesAs24BitStereo) {
   // 100 BPM with a 3/4 bar and a tempo step, at 44.1 kHz: onsets fall on
   // frames that are not multiples of anything convenient.
-  const TempoMap map({{0, 100.0, std::nullopt, std::nullopt}, {5760, 133.0, std::nullopt, std::nullopt}},
-                     {{0, {4, 4}}, {1, {3, 4}}, {2, {4, 4}}});
+  const TempoMap map(
+      {{0, 100.0, std::nullopt, std::nullopt}, {5760, 133.0, std::nullopt, std::nullopt}},
+      {{0, {4, 4}}, {1, {3, 4}}, {2, {4, 4}}});
   const double rate = 44100.0;
   test::TempDir dir;
   const auto path = test::outputFolder() / "listen" / "ClickTrack.wav";

@@ -22,8 +22,12 @@ using Kind = KeyboardSynth::Event::Kind;
 KeyboardSynth::Event on(int note, int velocity = 100, int64_t hostNs = kNow) {
   return {Kind::on, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity), hostNs};
 }
-KeyboardSynth::Event off(int note) { return {Kind::off, static_cast<uint8_t>(note), 0, kNow}; }
-KeyboardSynth::Event of(Kind kind) { return {kind, 0, 0, kNow}; }
+KeyboardSynth::Event off(int note) {
+  return {Kind::off, static_cast<uint8_t>(note), 0, kNow};
+}
+KeyboardSynth::Event of(Kind kind) {
+  return {kind, 0, 0, kNow};
+}
 
 // Output channels of a render, as the callback would hand them over.
 struct Outputs {

@@ -43,7 +43,8 @@ TEST(GuideClip, TrimmingCutsNormalisesAndFades) {
 
 TEST(GuideClip, ResamplingConvertsTheRate) {
   std::vector<float> tone(48000);
-  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * M_PI * 440.0 * i / 24000.0);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.5f * std::sin(2 * M_PI * 440.0 * i / 24000.0);
   EXPECT_EQ(GuideClip::resampled(tone, 24000.0, 24000.0), tone);
   EXPECT_TRUE(GuideClip::resampled({}, 24000.0, 48000.0).empty());
   const auto up = GuideClip::resampled(tone, 24000.0, 48000.0);
@@ -56,7 +57,8 @@ TEST(GuideClip, ResamplingConvertsTheRate) {
   for (int shift = -40; shift <= 40; ++shift) {
     error = 0;
     for (int i = 40000; i < 41000; ++i)
-      error = std::max(error, std::fabs(up[i] - 0.5 * std::sin(2 * M_PI * 440.0 * (i + shift) / 48000.0)));
+      error = std::max(error,
+                       std::fabs(up[i] - 0.5 * std::sin(2 * M_PI * 440.0 * (i + shift) / 48000.0)));
     best = std::min(best, error);
   }
   EXPECT_LT(best, 1e-3);

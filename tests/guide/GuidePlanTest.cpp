@@ -71,8 +71,8 @@ TEST(GuidePlan, MakesCuesAndWordsOfASong) {
       part(" Bridge\n", 61440, 69120),
       part("Late", 61440, 76800),  // starts with Bridge: one cue, Bridge's word
   };
-  const auto plan = GuidePlan::make(m, parts, 92160, GuideLead::bar, std::string(" My Song "),
-                                    std::nullopt);
+  const auto plan =
+      GuidePlan::make(m, parts, 92160, GuideLead::bar, std::string(" My Song "), std::nullopt);
   EXPECT_EQ(plan.words, (std::vector<std::string>{"My Song", "Intro", "Chorus", "Bridge", "Late"}));
   const std::vector<GuideCue> expected = {
       // Intro at tick 0: no bar before it, no cue.
@@ -92,8 +92,8 @@ TEST(GuidePlan, MakesCuesAndWordsOfASong) {
   EXPECT_EQ(ended.cues.back(), (GuideCue{72960, 76800, std::nullopt, true}));
   EXPECT_EQ(ended.words.front(), "Intro");
   // No end at all: no song-end cue. A title of blanks is no word.
-  const auto open = GuidePlan::make(m, parts, std::nullopt, GuideLead::bar, std::string(" \n"),
-                                    std::nullopt);
+  const auto open =
+      GuidePlan::make(m, parts, std::nullopt, GuideLead::bar, std::string(" \n"), std::nullopt);
   for (const auto& c : open.cues) EXPECT_FALSE(c.isSongEnd);
   EXPECT_EQ(open.words.front(), "Intro");
 }
@@ -105,8 +105,8 @@ TEST(GuidePlan, CuesAreSortedByOnsetThenBoundary) {
   const TempoMap m = map({{0, {4, 4}}, {2, {1, 4}}, {3, {4, 4}}});
   // Bar 3 (index 2) is one beat long: 7680 … 8640.
   const std::vector<SongPart> parts = {part("A", 7680, 8640), part("B", 8640, 12480)};
-  const auto plan = GuidePlan::make(m, parts, std::nullopt, GuideLead::twoBars, std::nullopt,
-                                    std::nullopt);
+  const auto plan =
+      GuidePlan::make(m, parts, std::nullopt, GuideLead::twoBars, std::nullopt, std::nullopt);
   for (size_t i = 1; i < plan.cues.size(); ++i) {
     const auto& a = plan.cues[i - 1];
     const auto& b = plan.cues[i];
@@ -146,7 +146,8 @@ TEST(GuideLead, RawValuesAndTitles) {
     EXPECT_EQ(guideLead::title(c.lead), c.title);
     EXPECT_EQ(guideLead::fromRawValue(c.raw), c.lead);
   }
-  for (const char* bad : {"Bar", "2 bars", "", "halfBar"}) EXPECT_FALSE(guideLead::fromRawValue(bad));
+  for (const char* bad : {"Bar", "2 bars", "", "halfBar"})
+    EXPECT_FALSE(guideLead::fromRawValue(bad));
   EXPECT_EQ(guideLead::allCases.front(), GuideLead::bar);
 }
 

@@ -33,7 +33,7 @@ TEST(SystemGuideSpeaker, VoiceMenuOrderAndHiddenVoices) {
 
 TEST(SystemGuideSpeaker, BestVoiceAndScriptRules) {
   const std::vector<Voice> platform = {
-      {"gb.b", "B", "en-GB", 1}, {"us.z", "Zed", "en-US", 1}, {"us.a", "Amy", "en-US", 1},
+      {"gb.b", "B", "en-GB", 1},    {"us.z", "Zed", "en-US", 1},    {"us.a", "Amy", "en-US", 1},
       {"ru.x", "Yuri", "ru-RU", 1}, {"he.x", "Carmit", "he-IL", 2},
   };
   auto best = [&](const char* language) {
