@@ -13,13 +13,17 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Sine for the voices: four per voice and sample, up to 24 voices, inside the
 // audio callback, where the library sine costs too much. Range-reduced to
 // [-π/2, π/2] and summed as an odd polynomial to x^13, it stays within 1e-9 of
-// the library sine: far below what a 32-bit output sample can show.
+// the library sine: far below what a 32-bit output sample can show. Written
+// without branches or library calls, so the compiler can run many samples side
+// by side: the rounding adds and removes 1.5 × 2^52, which leaves the nearest
+// whole number of turns.
 inline double voiceSin(double x) noexcept {
-  const double turns = std::nearbyint(x * (1.0 / kTwoPi));
-  double r = x - turns * kTwoPi;  // −π … π
-  if (r > std::numbers::pi / 2) r = std::numbers::pi - r;
-  if (r < -std::numbers::pi / 2) r = -std::numbers::pi - r;
-  const double r2 = r * r;
+  constexpr double kRound = 6755399441055744.0;
+  const double turns = (x * (1.0 / kTwoPi) + kRound) - kRound;
+  const double r = x - turns * kTwoPi;  // −π … π
+  const double a = std::fabs(r);
+  const double folded = std::copysign(std::min(a, std::numbers::pi - a), r);  // −π/2 … π/2
+  const double r2 = folded * folded;
   double p = 1.0 / 6227020800.0;  // 1/13!
   p = p * r2 - 1.0 / 39916800.0;
   p = p * r2 + 1.0 / 362880.0;
@@ -27,7 +31,7 @@ inline double voiceSin(double x) noexcept {
   p = p * r2 + 1.0 / 120.0;
   p = p * r2 - 1.0 / 6.0;
   p = p * r2 + 1.0;
-  return r * p;
+  return folded * p;
 }
 
 uint8_t clampByte(int value) {
@@ -212,30 +216,47 @@ void KeyboardSynth::apply(const Event& e, double sampleRate, int64_t nowNs) noex
   }
 }
 
-void KeyboardSynth::renderVoice(Voice& v, float* out, int64_t frames) noexcept {
-  // Locals, so the compiler keeps the per-sample state in registers.
+// Built twice, for the baseline processor and for AVX2, chosen when the
+// program loads: the tone loop runs four samples per instruction where the
+// processor allows. Without contraction (ISO mode) both give the same samples.
+__attribute__((target_clones("avx2", "default"))) void KeyboardSynth::renderVoice(
+    Voice& v, float* out, int64_t frames) noexcept {
+  // The envelopes and the phase are recurrences, cheap but sequential; the
+  // sines are independent per sample. So each chunk first steps the
+  // recurrences, then evaluates the tone of all its samples side by side.
+  constexpr int64_t kChunk = 64;
+  double theta[kChunk], amplitude[kChunk], bodyDepth[kChunk], tineDepth[kChunk], tineMix[kChunk];
   int64_t k = v.k;
   double phase = v.phase;
   double rel = v.rel, eLong = v.eLong, eFast = v.eFast;
   double eTineLevel = v.eTineLevel, eTine = v.eTine, eBody = v.eBody;
   const bool released = v.released;
-  for (int64_t j = 0; j < frames; ++j) {
-    const double a = static_cast<double>(k) < v.attackFrames ? k / v.attackFrames : 1.0;
-    const double amplitude = rel * (0.5 * eFast + 0.5 * eLong) * v.vAmp * a;
-    const double theta = kTwoPi * phase;
-    const double sinTheta = voiceSin(theta);
-    const double body = voiceSin(theta + v.vIdx * (1.5 * eBody + 0.3) * sinTheta);
-    const double tine = voiceSin(theta + 1.2 * v.vIdx * eTine * voiceSin(14.0 * theta));
-    out[j] += static_cast<float>(voiceScale * amplitude * (body + v.tineLevel * eTineLevel * tine));
-    ++k;
-    if (released) rel *= v.dRel;
-    eLong *= v.dLong;
-    eFast *= v.dFast;
-    eTineLevel *= v.dTineLevel;
-    eTine *= v.dTine;
-    eBody *= v.dBody;
-    phase += v.inc;
-    if (phase >= 1.0) phase -= 1.0;
+  for (int64_t done = 0; done < frames; done += kChunk) {
+    const int64_t n = std::min(kChunk, frames - done);
+    for (int64_t j = 0; j < n; ++j) {
+      const double a = static_cast<double>(k) < v.attackFrames ? k / v.attackFrames : 1.0;
+      amplitude[j] = rel * (0.5 * eFast + 0.5 * eLong) * v.vAmp * a;
+      theta[j] = kTwoPi * phase;
+      bodyDepth[j] = v.vIdx * (1.5 * eBody + 0.3);
+      tineDepth[j] = 1.2 * v.vIdx * eTine;
+      tineMix[j] = v.tineLevel * eTineLevel;
+      ++k;
+      if (released) rel *= v.dRel;
+      eLong *= v.dLong;
+      eFast *= v.dFast;
+      eTineLevel *= v.dTineLevel;
+      eTine *= v.dTine;
+      eBody *= v.dBody;
+      phase += v.inc;
+      if (phase >= 1.0) phase -= 1.0;
+    }
+    float* o = out + done;
+    for (int64_t j = 0; j < n; ++j) {
+      const double th = theta[j];
+      const double body = voiceSin(th + bodyDepth[j] * voiceSin(th));
+      const double tine = voiceSin(th + tineDepth[j] * voiceSin(14.0 * th));
+      o[j] += static_cast<float>(voiceScale * amplitude[j] * (body + tineMix[j] * tine));
+    }
   }
   v.k = k;
   v.phase = phase;
