@@ -140,16 +140,26 @@ std::vector<Reader> Reader::asArray() const {
   return items;
 }
 
-std::optional<Reader> Reader::find(std::string_view key) const {
+const Value* Reader::lookup(std::string_view key) const {
   if (!value_->is_object()) typeMismatch("an object");
   auto it = value_->find(key);
-  if (it == value_->end() || it->is_null()) return std::nullopt;
-  return Reader(*it, childPath(key));
+  if (it == value_->end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+void Reader::keyNotFound(std::string_view key) const {
+  throw Error(fmt::format(fmt::runtime(T::kJsonKeyNotFound), key, where()));
+}
+
+std::optional<Reader> Reader::find(std::string_view key) const {
+  const Value* v = lookup(key);
+  if (!v) return std::nullopt;
+  return Reader(*v, childPath(key));
 }
 
 Reader Reader::at(std::string_view key) const {
   auto found = find(key);
-  if (!found) throw Error(fmt::format(fmt::runtime(T::kJsonKeyNotFound), key, where()));
+  if (!found) keyNotFound(key);
   return *found;
 }
 
@@ -159,25 +169,58 @@ Reader Reader::object(std::string_view key) const {
   return r;
 }
 
+// The typed getters below take the common, well-typed case without building
+// a child Reader (and its path string); anything else goes through the child,
+// whose errors name the full path.
+
+int64_t Reader::integer(std::string_view key) const {
+  auto v = optInteger(key);
+  if (!v) keyNotFound(key);
+  return *v;
+}
+double Reader::number(std::string_view key) const {
+  auto v = optNumber(key);
+  if (!v) keyNotFound(key);
+  return *v;
+}
+bool Reader::boolean(std::string_view key) const {
+  auto v = optBoolean(key);
+  if (!v) keyNotFound(key);
+  return *v;
+}
+std::string Reader::string(std::string_view key) const {
+  auto v = optString(key);
+  if (!v) keyNotFound(key);
+  return std::move(*v);
+}
+
 std::optional<int64_t> Reader::optInteger(std::string_view key) const {
-  auto r = find(key);
-  return r ? std::optional(r->asInt()) : std::nullopt;
+  const Value* v = lookup(key);
+  if (!v) return std::nullopt;
+  if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<int64_t>();
+  return Reader(*v, childPath(key)).asInt();
 }
 std::optional<double> Reader::optNumber(std::string_view key) const {
-  auto r = find(key);
-  return r ? std::optional(r->asDouble()) : std::nullopt;
+  const Value* v = lookup(key);
+  if (!v) return std::nullopt;
+  if (v->is_number()) return v->get<double>();
+  return Reader(*v, childPath(key)).asDouble();
 }
 std::optional<float> Reader::optFloat(std::string_view key) const {
-  auto r = find(key);
-  return r ? std::optional(r->asFloat()) : std::nullopt;
+  auto d = optNumber(key);
+  return d ? std::optional(static_cast<float>(*d)) : std::nullopt;
 }
 std::optional<bool> Reader::optBoolean(std::string_view key) const {
-  auto r = find(key);
-  return r ? std::optional(r->asBool()) : std::nullopt;
+  const Value* v = lookup(key);
+  if (!v) return std::nullopt;
+  if (v->is_boolean()) return v->get<bool>();
+  return Reader(*v, childPath(key)).asBool();
 }
 std::optional<std::string> Reader::optString(std::string_view key) const {
-  auto r = find(key);
-  return r ? std::optional(r->asString()) : std::nullopt;
+  const Value* v = lookup(key);
+  if (!v) return std::nullopt;
+  if (v->is_string()) return v->get<std::string>();
+  return Reader(*v, childPath(key)).asString();
 }
 std::optional<std::vector<Reader>> Reader::optArray(std::string_view key) const {
   auto r = find(key);

@@ -65,10 +65,10 @@ class Reader {
   // An optional key: absent or null gives nothing; a wrong type still fails.
   std::optional<Reader> find(std::string_view key) const;
 
-  int64_t integer(std::string_view key) const { return at(key).asInt(); }
-  double number(std::string_view key) const { return at(key).asDouble(); }
-  bool boolean(std::string_view key) const { return at(key).asBool(); }
-  std::string string(std::string_view key) const { return at(key).asString(); }
+  int64_t integer(std::string_view key) const;
+  double number(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  std::string string(std::string_view key) const;
   std::vector<Reader> array(std::string_view key) const { return at(key).asArray(); }
   Reader object(std::string_view key) const;
 
@@ -90,6 +90,10 @@ class Reader {
   [[noreturn]] void fail(const std::string& description) const;
 
  private:
+  // The value under a key (null counts as absent), without building the
+  // child's path: paths are only made when a value turns out to be wrong.
+  const Value* lookup(std::string_view key) const;
+  [[noreturn]] void keyNotFound(std::string_view key) const;
   [[noreturn]] void typeMismatch(const char* expected) const;
   std::string where() const;
   std::string childPath(std::string_view key) const;

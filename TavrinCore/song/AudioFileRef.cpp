@@ -42,15 +42,13 @@ bool AudioFileRef::isInsideFolder() const {
 std::optional<fs::path> AudioFileRef::url(const fs::path& songFolder) const {
   if (!isInsideFolder()) return std::nullopt;
   fs::path file = songFolder / fs::path(path);
+  // A link inside the folder (the file itself or a folder on the way) may
+  // point anywhere; only follow it when it stays inside the song folder.
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(file, ec))) {
-    // A link inside the folder may point anywhere; only follow it when it
-    // stays inside the song folder.
-    const fs::path real = fs::weakly_canonical(file, ec);
-    if (ec) return std::nullopt;
-    const fs::path realFolder = fs::weakly_canonical(songFolder, ec);
-    if (ec || !isWithin(real, realFolder)) return std::nullopt;
-  }
+  const fs::path real = fs::weakly_canonical(file, ec);
+  if (ec) return std::nullopt;
+  const fs::path realFolder = fs::weakly_canonical(songFolder, ec);
+  if (ec || !isWithin(real, realFolder)) return std::nullopt;
   return file;
 }
 

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TavrinCore/platform/Error.h"
+#include "TavrinCore/platform/Json.h"
+#include "TavrinCore/platform/Uuid.h"
+#include "TavrinCore/song/ActionMarker.h"
+#include "TavrinCore/song/SongFades.h"
+#include "TavrinCore/song/SongPart.h"
+#include "TavrinCore/song/SongView.h"
+#include "TavrinCore/song/TextLane.h"
+#include "TavrinCore/song/TrackNode.h"
+#include "TavrinCore/timebase/Quantization.h"
+#include "TavrinCore/timebase/TempoMap.h"
+
+namespace tavrin {
+
+// The document of one song: everything the engine, the editor, the rig and the
+// previews read of it. A plain value: copy it, change the copy, hand it back.
+//
+// Values of other subsystems that the song file carries but this layer does
+// not interpret (timecode domain, sync settings, score lanes, FX channels, beat
+// map, the song's warp, plug-in inserts and sends of tracks) are kept as the
+// JSON read and written back unchanged, so a round trip loses nothing.
+struct Song {
+  static constexpr int64_t emptySongBars = 8;
+  static constexpr int64_t currentSchemaVersion = 1;
+
+  // A file of a newer schema than this build reads.
+  class UnsupportedSchema : public Error {
+   public:
+    explicit UnsupportedSchema(int64_t found);
+    int64_t found() const { return found_; }
+
+   private:
+    int64_t found_;
+  };
+
+  // One track of the tree with its enclosing groups, outermost first. The
+  // groups carry their own settings; their `children` are left out (the tree
+  // itself is `Song::tracks`), so flattening a big tree copies no subtrees.
+  struct FlatTrack {
+    Track track;
+    std::vector<TrackGroup> ancestors;
+    // "Band / Drums / Kick".
+    std::string displayPath() const;
+    bool operator==(const FlatTrack&) const = default;
+  };
+
+  Uuid id;
+  std::string name;
+  TempoMap tempoMap;
+  json::Value timecode = defaultTimecode();  // timecode domain: {"origin", "rate"}
+  std::vector<TrackNode> tracks;
+  json::Value sync = defaultSync();  // sync settings
+  std::optional<int64_t> endTick;
+  TextLane chords = TextLane::masterChords();
+  std::optional<TextLane> secondaryChords;
+  std::vector<TextLane> legacyChordLanes;
+  std::vector<TextLane> lyricLanes = {TextLane::defaultLyrics()};
+  // Kept in ascending start order (setParts); markers in tick order (setMarkers).
+  std::vector<SongPart> parts;
+  std::vector<ActionMarker> markers;
+  SongFades fades;
+  int64_t countInBars = 0;
+  std::vector<json::Value> scoreLanes;
+  std::vector<std::string> lockedLanes;  // lane UUID text, or "tempo", "beats", "parts", "markers"
+  std::vector<json::Value> fxChannels;
+  SongView view;
+  std::optional<json::Value> beatMap;
+  std::optional<Quantization> quantize;
+  std::optional<std::string> key;
+  std::optional<json::Value> warp;  // absent: the song plays as recorded
+
+  // The timecode of a song whose file carries none: 30 fps from 01:00:00:00.
+  static json::Value defaultTimecode();
+  // The sync settings of a new song: every output off, chase off.
+  static json::Value defaultSync();
+
+  // A new song; every other field at its default (the "Chords" lane, one
+  // "Lyrics" lane, no parts or markers ...).
+  static Song make(Uuid id, std::string name, TempoMap tempoMap = TempoMap(),
+                   json::Value timecode = defaultTimecode(), std::vector<TrackNode> tracks = {});
+
+  void setParts(std::vector<SongPart> newParts);
+  void setMarkers(std::vector<ActionMarker> newMarkers);
+  // Restores the order of parts and markers after they were changed in place.
+  void sortPartsAndMarkers();
+
+  // Where the content ends: the last part, text region or marker, rounded up
+  // to a bar line, never before the start of bar index emptySongBars.
+  int64_t contentEndTick() const;
+  int64_t endFrame(double sampleRate, int64_t longestStemFrames) const;
+
+  std::vector<FlatTrack> flattenedTracks() const;
+  std::optional<Track> track(const Uuid& trackID) const;
+  // Every track inside the group with that id, at any depth, in display order.
+  std::vector<Track> tracksInGroup(const Uuid& groupID) const;
+
+  std::optional<SongPart> part(const Uuid& partID) const;
+  std::optional<SongPart> part(int64_t atTick) const;
+  std::optional<size_t> partIndex(int64_t atTick) const;
+
+  bool isLocked(const TextLane& lane) const;
+  // The untouched default "Lyrics" lane (or none at all); not written then.
+  bool lyricLanesAreDefault() const;
+  // The untouched default "Chords" lane; not written then.
+  bool chordsLaneIsDefault() const;
+
+  // Reads the song file's document. Throws UnsupportedSchema for a newer file,
+  // otherwise the reader's Error naming the broken value.
+  static Song decode(const json::Reader& reader);
+  json::Value encode() const;
+
+  bool operator==(const Song&) const = default;
+};
+
+}  // namespace tavrin

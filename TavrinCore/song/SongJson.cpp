@@ -1,0 +1,159 @@
+// The song file's top-level document: Song::decode and Song::encode.
+#include <algorithm>
+
+#include "TavrinCore/song/Song.h"
+#include "TavrinCore/song/SongCoding.h"
+
+namespace tavrin {
+
+using namespace songcoding;
+
+namespace {
+
+// Reads one UTF-8 code point; malformed bytes count as one unknown character.
+char32_t nextCodePoint(std::string_view text, size_t& i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = length == 1 ? c : c & (0x7F >> length);
+  for (int k = 1; k < length; ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  i += length;
+  return cp;
+}
+
+// The tab and the Unicode space separators (category Zs).
+bool isBlank(char32_t cp) {
+  return cp == U'\t' || cp == U' ' || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+bool isBlankText(std::string_view text) {
+  for (size_t i = 0; i < text.size();)
+    if (!isBlank(nextCodePoint(text, i))) return false;
+  return true;
+}
+
+// A warp that plays the song as recorded: ratio 1, no transposition. Tempo
+// returns and key steps are never stored in the file.
+bool isIdentityWarp(const json::Value& warp) {
+  auto numberIs = [&](const char* key, double identity) {
+    auto it = warp.find(key);
+    if (it == warp.end() || !it->is_number()) return true;  // unreadable reads as the default
+    return it->get<double>() == identity;
+  };
+  return numberIs("tempoRatio", 1.0) && numberIs("semitones", 0) && numberIs("cents", 0);
+}
+
+template <class T, class F>
+std::vector<T> readList(const json::Reader& reader, const char* key, F decode) {
+  std::vector<T> out;
+  if (auto items = reader.optArray(key)) {
+    out.reserve(items->size());
+    for (const auto& item : *items) out.push_back(decode(item));
+  }
+  return out;
+}
+
+std::vector<json::Value> rawList(const json::Reader& reader, const char* key) {
+  return readList<json::Value>(reader, key, [](const json::Reader& r) { return r.raw(); });
+}
+
+template <class T>
+json::Value writeList(const std::vector<T>& items) {
+  json::Value list = json::Value::array();
+  for (const auto& item : items) list.push_back(item.encode());
+  return list;
+}
+
+}  // namespace
+
+Song Song::decode(const json::Reader& reader) {
+  const int64_t version = reader.optInteger("schemaVersion").value_or(1);
+  if (version > currentSchemaVersion) throw UnsupportedSchema(version);
+
+  Song song;
+  song.id = uuid(reader, "id");
+  song.name = reader.string("name");
+  if (auto map = reader.optObject("tempoMap")) song.tempoMap = TempoMap::decode(*map);
+  if (auto timecode = reader.optObject("timecode")) song.timecode = timecode->raw();
+  song.tracks = readList<TrackNode>(reader, "tracks",
+                                    [](const json::Reader& r) { return TrackNode::decode(r); });
+  if (auto sync = reader.optObject("sync")) song.sync = sync->raw();
+  song.endTick = optTick(reader, "endTick");
+
+  auto lane = [](const json::Reader& r) { return TextLane::decode(r); };
+  std::vector<TextLane> chordLanes = readList<TextLane>(reader, "chordLanes", lane);
+  if (auto chords = reader.optObject("chords")) {
+    song.chords = TextLane::decode(*chords);
+    if (auto secondary = reader.optObject("secondaryChords"))
+      song.secondaryChords = TextLane::decode(*secondary);
+    song.legacyChordLanes = std::move(chordLanes);
+  } else {
+    // Older files held a plain list of chord lanes.
+    ChordTracks migrated = TextLane::chordTracks(chordLanes);
+    song.chords = std::move(migrated.master);
+    song.secondaryChords = std::move(migrated.secondary);
+    song.legacyChordLanes = std::move(migrated.unresolved);
+  }
+  song.lyricLanes = readList<TextLane>(reader, "lyricLanes", lane);
+  if (song.lyricLanes.empty()) song.lyricLanes.push_back(TextLane::defaultLyrics());
+
+  song.parts = readList<SongPart>(reader, "parts",
+                                  [](const json::Reader& r) { return SongPart::decode(r); });
+  song.markers = readList<ActionMarker>(
+      reader, "markers", [](const json::Reader& r) { return ActionMarker::decode(r); });
+  song.sortPartsAndMarkers();
+
+  if (auto fades = reader.optObject("fades")) song.fades = SongFades::decode(*fades);
+  song.countInBars =
+      std::clamp<int64_t>(reader.optInteger("countInBars").value_or(0), 0, kMaxCountInBars);
+  song.scoreLanes = rawList(reader, "scoreLanes");
+  song.lockedLanes = readList<std::string>(reader, "lockedLanes",
+                                           [](const json::Reader& r) { return r.asString(); });
+  song.fxChannels = rawList(reader, "fxChannels");
+  if (auto view = reader.optObject("view")) song.view = SongView::decode(*view);
+  if (auto beatMap = reader.optObject("beatMap")) song.beatMap = beatMap->raw();
+
+  // Lenient keys: a value that cannot be read is dropped without a message.
+  if (auto quantize = reader.lenientString("quantize"))
+    song.quantize = QuantizeSpelling::parse(*quantize);
+  if (auto key = reader.lenientString("key"); key && !isBlankText(*key)) song.key = std::move(key);
+  if (auto warp = reader.find("warp"); warp && warp->isObject() && !isIdentityWarp(warp->raw()))
+    song.warp = warp->raw();
+  return song;
+}
+
+json::Value Song::encode() const {
+  json::Value v = json::Value::object();
+  v["schemaVersion"] = currentSchemaVersion;
+  v["id"] = id.string();
+  v["name"] = name;
+  v["tempoMap"] = tempoMap.encode();
+  v["timecode"] = timecode;
+  v["tracks"] = writeList(tracks);
+  v["sync"] = sync;
+  if (endTick) v["endTick"] = *endTick;
+  if (!chordsLaneIsDefault()) v["chords"] = chords.encode();
+  if (secondaryChords) v["secondaryChords"] = secondaryChords->encode();
+  if (!legacyChordLanes.empty()) v["chordLanes"] = writeList(legacyChordLanes);
+  if (!lyricLanesAreDefault()) v["lyricLanes"] = writeList(lyricLanes);
+  if (!parts.empty()) v["parts"] = writeList(parts);
+  if (!markers.empty()) v["markers"] = writeList(markers);
+  if (!scoreLanes.empty()) v["scoreLanes"] = scoreLanes;
+  if (!lockedLanes.empty()) v["lockedLanes"] = lockedLanes;
+  if (!fxChannels.empty()) v["fxChannels"] = fxChannels;
+  if (!fades.isNone()) v["fades"] = fades.encode();
+  if (countInBars != 0) v["countInBars"] = countInBars;
+  if (!view.isDefault()) v["view"] = view.encode();
+  if (beatMap) v["beatMap"] = *beatMap;
+  if (quantize) v["quantize"] = QuantizeSpelling::spell(*quantize);
+  if (key) v["key"] = *key;
+  if (warp && !isIdentityWarp(*warp)) v["warp"] = *warp;
+  return v;
+}
+
+}  // namespace tavrin
