@@ -36,10 +36,22 @@ std::optional<fs::path> runtimeBase() {
   return base;
 }
 
+// A stable per-user folder under $TMPDIR, so that a later process finds the
+// scratch folders a crashed one left behind. Used only when it is ours and
+// private; a name taken by someone else falls through to mkdtemp.
+std::optional<fs::path> userBase(const fs::path& tmp) {
+  const fs::path base = tmp / ("tavrin-" + std::to_string(::getuid()));
+  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (!isPrivateFolder(base)) return std::nullopt;
+  return base;
+}
+
 fs::path makeBase() {
   if (auto base = runtimeBase()) return *base;
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "tavrin-XXXXXX").string();
+  const fs::path tmpFolder = tmp && *tmp ? tmp : "/tmp";
+  if (auto base = userBase(tmpFolder)) return *base;
+  std::string pattern = (tmpFolder / "tavrin-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
     throw Error(fmt::format(fmt::runtime(texts::platform::kTempBaseFailed), std::strerror(errno)));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,8 +14,10 @@ namespace tavrin {
 
 // One value of a plain record that exactly one thread writes and any thread
 // reads without blocking the writer. The slot is copied word by word through
-// relaxed atomics between full fences, so a reader that overlaps a write
-// throws its torn copy away instead of racing on plain memory.
+// relaxed atomics, so a reader that overlaps a write throws its torn copy away
+// instead of racing on plain memory. The fences are the release/acquire pair
+// of the classic seqlock: on x86 they cost nothing, where full fences would
+// cost a locked instruction each on the render thread.
 //
 // Writer: one thread only (the render thread for both instances in the system).
 // No allocation after construction; the writer never waits.
@@ -31,10 +34,11 @@ class SeqLocked {
   void write(const T& value) noexcept {
     const int64_t s = seq_.load();
     seq_.store(s + 1);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Orders the odd sequence before every word of the new value: a reader
+    // that sees any new word also sees the odd (or a later) sequence.
+    std::atomic_thread_fence(std::memory_order_release);
     copyIn(value);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    seq_.store(s + 2);
+    seq_.store(s + 2);  // release: the words before the even sequence
   }
 
   // Spins only while a write is in progress (the length of one copy).
@@ -43,7 +47,8 @@ class SeqLocked {
       const int64_t s = seq_.load();
       if (s & 1) continue;
       T result = copyOut();
-      std::atomic_thread_fence(std::memory_order_seq_cst);
+      // Keeps the second look at the sequence after the copy.
+      std::atomic_thread_fence(std::memory_order_acquire);
       if (seq_.load() == s) return result;
     }
   }
@@ -54,16 +59,23 @@ class SeqLocked {
   static constexpr size_t kWords = (sizeof(T) + sizeof(uint64_t) - 1) / sizeof(uint64_t);
   using Slot = std::array<std::atomic<uint64_t>, kWords>;
 
+  // Word by word straight between the record and the slot, so no staging
+  // copy sits between them.
   void copyIn(const T& value) noexcept {
-    uint64_t words[kWords] = {};
-    std::memcpy(words, &value, sizeof(T));
-    for (size_t i = 0; i < kWords; ++i) (*slot_)[i].store(words[i], std::memory_order_relaxed);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (size_t i = 0; i < kWords; ++i) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + i * 8, std::min<size_t>(8, sizeof(T) - i * 8));
+      (*slot_)[i].store(word, std::memory_order_relaxed);
+    }
   }
   T copyOut() const noexcept {
-    uint64_t words[kWords];
-    for (size_t i = 0; i < kWords; ++i) words[i] = (*slot_)[i].load(std::memory_order_relaxed);
     T result;
-    std::memcpy(&result, words, sizeof(T));
+    auto* bytes = reinterpret_cast<unsigned char*>(&result);
+    for (size_t i = 0; i < kWords; ++i) {
+      const uint64_t word = (*slot_)[i].load(std::memory_order_relaxed);
+      std::memcpy(bytes + i * 8, &word, std::min<size_t>(8, sizeof(T) - i * 8));
+    }
     return result;
   }
 

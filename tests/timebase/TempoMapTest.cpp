@@ -5,6 +5,7 @@
 #include <random>
 
 #include "TavrinCore/timebase/TempoMap.h"
+#include "timebase/GeneratedMaps.h"
 
 namespace tavrin {
 
@@ -515,41 +516,15 @@ TEST(TempoMap, EqualityAndHashFollowEvents) {
 }
 
 // Generated maps with ramps and meter changes: every tick survives the trip
-// through seconds, and conversions stay monotonic.
+// through seconds and through its musical position, and time only grows.
 TEST(TempoMap, RoundTripsOnGeneratedMaps) {
   std::mt19937_64 random(20240611);
   for (int m = 0; m < 60; ++m) {
     SCOPED_TRACE(m);
-    std::vector<TempoEvent> tempo;
-    int64_t tick = 0;
-    const int tempoCount = 1 + static_cast<int>(random() % 12);
-    for (int i = 0; i < tempoCount; ++i) {
-      TempoEvent e = step(tick, 20 + static_cast<double>(random() % 2800) / 10.0);
-      switch (random() % 4) {
-        case 0:
-          break;
-        case 1:
-          e.endBPM = 20 + static_cast<double>(random() % 2800) / 10.0;
-          break;
-        default:
-          e.endBPM = 20 + static_cast<double>(random() % 2800) / 10.0;
-          e.rampTicks = static_cast<int64_t>(random() % 20000) - 100;
-          break;
-      }
-      tempo.push_back(e);
-      tick += 1 + static_cast<int64_t>(random() % 30000);
-    }
-    std::vector<MeterEvent> meter{meterAt(0, 1 + random() % 15, int64_t{1} << (random() % 5))};
-    int64_t bar = 0;
-    const int meterCount = static_cast<int>(random() % 5);
-    for (int i = 0; i < meterCount; ++i) {
-      bar += 1 + static_cast<int64_t>(random() % 6);
-      meter.push_back(meterAt(bar, 1 + random() % 15, int64_t{1} << (random() % 6)));
-    }
-    const TempoMap map(tempo, meter, static_cast<int64_t>(random() % 5) - 2);
-
+    int64_t lastTick = 0;
+    const TempoMap map = test::generatedMap(random, lastTick);
     double previous = -1;
-    const int64_t end = tick + 40000;
+    const int64_t end = lastTick + 40000;
     for (int64_t t = 0; t <= end; t += 1 + static_cast<int64_t>(random() % 97)) {
       const double s = map.seconds(t);
       ASSERT_GT(s, previous) << "tick " << t;
