@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongPart.h"
 #include "TavrinCore/timebase/TempoMap.h"
 
@@ -59,6 +60,11 @@ int64_t GuidePlan::cueTick(int64_t boundary, GuideLead lead, const TempoMap& map
     c = beatStartOf(map, c - 1);
   }
   return c;
+}
+
+GuidePlan GuidePlan::make(const Song& song, GuideLead lead, const std::optional<std::string>& title,
+                          std::optional<int64_t> endTick) {
+  return make(song.tempoMap, song.parts, song.endTick, lead, title, endTick);
 }
 
 GuidePlan GuidePlan::make(const TempoMap& map, const std::vector<SongPart>& parts,

@@ -10,6 +10,7 @@
 namespace tavrin {
 
 class TempoMap;
+struct Song;
 struct SongPart;
 
 // One planned announcement: the word spoken from onsetTick on, announcing the
@@ -29,7 +30,11 @@ struct GuidePlan {
   std::vector<GuideCue> cues;      // ascending by onset, ties by boundary
   std::vector<std::string> words;  // the title first (when any), then the parts' words
 
-  // From what the plan reads of a song: its tempo map, its parts in stored
+  // The plan of a song; reads only its tempo map, end tick and parts. The end
+  // tick given wins over the song's own; absent both, no song-end cue.
+  static GuidePlan make(const Song& song, GuideLead lead, const std::optional<std::string>& title,
+                        std::optional<int64_t> endTick);
+  // The same from what the plan reads of a song: its tempo map, its parts in stored
   // order and its end tick. The end tick given wins over the song's own;
   // absent both, there is no song-end cue.
   static GuidePlan make(const TempoMap& map, const std::vector<SongPart>& parts,

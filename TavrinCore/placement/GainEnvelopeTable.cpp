@@ -45,6 +45,16 @@ GainEnvelopeTable::GainEnvelopeTable(const std::vector<std::vector<GainPiece>>& 
 }
 
 std::shared_ptr<const GainEnvelopeTable> GainEnvelopeTable::make(
+    const Song& song, double sampleRate, int64_t endFrame,
+    const std::optional<std::vector<Song::FlatTrack>>& order) {
+  const std::vector<Song::FlatTrack> flat = order ? *order : song.flattenedTracks();
+  std::vector<const std::vector<AudioRegion>*> regions;
+  regions.reserve(flat.size());
+  for (const auto& t : flat) regions.push_back(&t.track.regions);
+  return make(regions, song.fades, sampleRate, endFrame);
+}
+
+std::shared_ptr<const GainEnvelopeTable> GainEnvelopeTable::make(
     const std::vector<const std::vector<AudioRegion>*>& trackRegions, const SongFades& fades,
     double sampleRate, int64_t endFrame) {
   std::vector<std::vector<GainPiece>> tracks;

@@ -7,6 +7,7 @@
 
 #include "TavrinCore/placement/GainPiece.h"
 #include "TavrinCore/song/AudioRegion.h"
+#include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongFades.h"
 
 namespace tavrin {
@@ -31,8 +32,14 @@ class GainEnvelopeTable {
   GainEnvelopeTable(const GainEnvelopeTable&) = delete;
   GainEnvelopeTable& operator=(const GainEnvelopeTable&) = delete;
 
-  // From the regions of each track (in table order) and the song's fades.
-  // Null when nothing needs a gain.
+  // The table of a song staged at a sample rate: track k of the table is the
+  // k-th of `order` when given (empty: no tracks), else of the song's tracks
+  // in display order. Null when nothing needs a gain.
+  static std::shared_ptr<const GainEnvelopeTable> make(
+      const Song& song, double sampleRate, int64_t endFrame,
+      const std::optional<std::vector<Song::FlatTrack>>& order = std::nullopt);
+  // The same from the regions of each track (in table order) and the song's
+  // fades.
   static std::shared_ptr<const GainEnvelopeTable> make(
       const std::vector<const std::vector<AudioRegion>*>& trackRegions, const SongFades& fades,
       double sampleRate, int64_t endFrame);

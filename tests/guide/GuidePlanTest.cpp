@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TavrinCore/guide/GuideCountIn.h"
+#include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongPart.h"
 #include "TavrinCore/timebase/TempoMap.h"
 
@@ -96,6 +97,21 @@ TEST(GuidePlan, MakesCuesAndWordsOfASong) {
       GuidePlan::make(m, parts, std::nullopt, GuideLead::bar, std::string(" \n"), std::nullopt);
   for (const auto& c : open.cues) EXPECT_FALSE(c.isSongEnd);
   EXPECT_EQ(open.words.front(), "Intro");
+}
+
+TEST(GuidePlan, ReadsTheSongsMapPartsAndEnd) {
+  Song song = Song::make(Uuid::random(), "Song", map({{0, {3, 4}}}));
+  song.parts = {part("Verse", 0, 5760), part("Chorus", 5760, 11520)};
+  song.endTick = 14400;
+  const auto plan = GuidePlan::make(song, GuideLead::bar, std::string("Song"), std::nullopt);
+  EXPECT_EQ(plan, GuidePlan::make(song.tempoMap, song.parts, song.endTick, GuideLead::bar,
+                                  std::string("Song"), std::nullopt));
+  EXPECT_EQ(plan.words, (std::vector<std::string>{"Song", "Verse", "Chorus"}));
+  // 3/4 bars of 2880 ticks: each cue one bar before its boundary.
+  const std::vector<GuideCue> expected = {{2880, 5760, "Chorus", false},
+                                          {8640, 11520, std::nullopt, false},
+                                          {11520, 14400, std::nullopt, true}};
+  EXPECT_EQ(plan.cues, expected);
 }
 
 TEST(GuidePlan, CuesAreSortedByOnsetThenBoundary) {

@@ -9,6 +9,7 @@
 #include "TavrinCore/placement/RegionPlan.h"
 #include "TavrinCore/realtime/HandOver.h"
 #include "TavrinCore/realtime/RealtimeScope.h"
+#include "TavrinCore/song/Song.h"
 
 namespace tavrin {
 
@@ -137,6 +138,44 @@ TEST(GainEnvelopeTable, BuiltFromRegionsAndFadesOrNothing) {
   ASSERT_NE(crossfaded, nullptr);
   EXPECT_EQ(crossfaded->trackRamp(0, 400000, 960000), (GainRamp{1, 1, 480000}));
   EXPECT_EQ(crossfaded->trackRamp(0, 100, 200), (GainRamp{kMinus6, kMinus6, 200}));
+}
+
+TEST(GainEnvelopeTable, OfASongFollowsItsTracksInDisplayOrder) {
+  auto track = [](const char* name, std::vector<AudioRegion> regions) {
+    Track t;
+    t.id = Uuid::random();
+    t.name = name;
+    t.regions = std::move(regions);
+    return t;
+  };
+  auto quiet = region(0, 1);
+  quiet.gainDb = -6;
+  TrackGroup group;
+  group.name = "Band";
+  group.children = {TrackNode::track(track("Bass", {})), TrackNode::track(track("Keys", {quiet}))};
+  Song song = Song::make(Uuid::random(), "Song");
+  song.tracks = {TrackNode::track(track("Click", {})), TrackNode::group(group)};
+
+  auto table = GainEnvelopeTable::make(song, kRate, 96000);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->trackCount(), 3);
+  EXPECT_EQ(table->trackRamp(2, 0, 100), (GainRamp{kMinus6, kMinus6, 100}));
+  EXPECT_EQ(table->trackRamp(0, 0, 100), (GainRamp{1, 1, 100}));
+
+  // A given order wins; an empty order means no tracks, and then nothing
+  // needs a gain.
+  const auto flat = song.flattenedTracks();
+  auto reordered =
+      GainEnvelopeTable::make(song, kRate, 96000, std::vector<Song::FlatTrack>{flat[2], flat[0]});
+  ASSERT_NE(reordered, nullptr);
+  EXPECT_EQ(reordered->trackCount(), 2);
+  EXPECT_EQ(reordered->trackRamp(0, 0, 100).gain, kMinus6);
+  EXPECT_EQ(GainEnvelopeTable::make(song, kRate, 96000, std::vector<Song::FlatTrack>{}), nullptr);
+  song.fades.inSeconds = 1;
+  auto fadedOnly = GainEnvelopeTable::make(song, kRate, 96000, std::vector<Song::FlatTrack>{});
+  ASSERT_NE(fadedOnly, nullptr);
+  EXPECT_EQ(fadedOnly->trackCount(), 0);
+  EXPECT_EQ(fadedOnly->songRamp(24000, 96000), (GainRamp{0.5f, 1.0f, 48000}));
 }
 
 TEST(GainEnvelopeTable, IsFreedOnTheMainSideOnlyAfterANewerOneWasAcknowledged) {
