@@ -17,7 +17,7 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // without branches or library calls, so the compiler can run many samples side
 // by side: the rounding adds and removes 1.5 × 2^52, which leaves the nearest
 // whole number of turns.
-inline double voiceSin(double x) noexcept {
+__attribute__((always_inline)) inline double voiceSin(double x) noexcept {
   constexpr double kRound = 6755399441055744.0;
   const double turns = (x * (1.0 / kTwoPi) + kRound) - kRound;
   const double r = x - turns * kTwoPi;  // −π … π
@@ -72,7 +72,8 @@ KeyboardSynth::KeyboardSynth()
       eventsDropped(0),
       voicesSounding(0),
       events_(queueCapacity, Event{}),
-      scratch_(new float[scratchFrames]()) {}
+      scratch_(new float[scratchFrames]()),
+      wide_(__builtin_cpu_supports("avx2")) {}
 
 bool KeyboardSynth::push(const Event& event) {
   std::lock_guard guard(producerLock_);
@@ -216,11 +217,12 @@ void KeyboardSynth::apply(const Event& e, double sampleRate, int64_t nowNs) noex
   }
 }
 
-// Built twice, for the baseline processor and for AVX2, chosen when the
-// program loads: the tone loop runs four samples per instruction where the
-// processor allows. Without contraction (ISO mode) both give the same samples.
-__attribute__((target_clones("avx2", "default"))) void KeyboardSynth::renderVoice(
-    Voice& v, float* out, int64_t frames) noexcept {
+namespace {
+
+using Voice = KeyboardSynth::Voice;
+
+__attribute__((always_inline)) inline void renderVoiceBody(Voice& v, float* out,
+                                                           int64_t frames) noexcept {
   // The envelopes and the phase are recurrences, cheap but sequential; the
   // sines are independent per sample. So each chunk first steps the
   // recurrences, then evaluates the tone of all its samples side by side.
@@ -255,7 +257,8 @@ __attribute__((target_clones("avx2", "default"))) void KeyboardSynth::renderVoic
       const double th = theta[j];
       const double body = voiceSin(th + bodyDepth[j] * voiceSin(th));
       const double tine = voiceSin(th + tineDepth[j] * voiceSin(14.0 * th));
-      o[j] += static_cast<float>(voiceScale * amplitude[j] * (body + tineMix[j] * tine));
+      o[j] +=
+          static_cast<float>(KeyboardSynth::voiceScale * amplitude[j] * (body + tineMix[j] * tine));
     }
   }
   v.k = k;
@@ -266,6 +269,28 @@ __attribute__((target_clones("avx2", "default"))) void KeyboardSynth::renderVoic
   v.eTineLevel = eTineLevel;
   v.eTine = eTine;
   v.eBody = eBody;
+}
+
+// Built twice, for the baseline processor and for AVX2 (chosen once, when the
+// synth is made): the tone loop then runs four samples per instruction. Without
+// contraction (ISO mode) both give the same samples.
+__attribute__((target("avx2"))) void renderVoiceWide(Voice& v, float* out,
+                                                     int64_t frames) noexcept {
+  renderVoiceBody(v, out, frames);
+}
+
+void renderVoiceBase(Voice& v, float* out, int64_t frames) noexcept {
+  renderVoiceBody(v, out, frames);
+}
+
+}  // namespace
+
+void KeyboardSynth::renderVoice(Voice& v, float* out, int64_t frames) noexcept {
+  if (wide_) {
+    renderVoiceWide(v, out, frames);
+  } else {
+    renderVoiceBase(v, out, frames);
+  }
 }
 
 void KeyboardSynth::render(int64_t frames, double sampleRate, int64_t nowNs, float* const* outputs,

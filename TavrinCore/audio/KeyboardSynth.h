@@ -114,6 +114,7 @@ class KeyboardSynth {
   bool sustain_ = false;
   int64_t nextOrder_ = 0;
   float previousGain_ = 0.0f;
+  bool wide_;  // the processor runs AVX2
 };
 
 }  // namespace tavrin
