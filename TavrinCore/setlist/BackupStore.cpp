@@ -24,16 +24,11 @@ namespace {
 
 constexpr size_t kStampLength = 19;
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // The part of a copy's name that keeps the document's kind visible.
 std::string extensionPart(const fs::path& file) {
   const std::string name = file.filename().string();
-  if (endsWith(name, ".tavrin.json")) return ".tavrin.json";
-  if (endsWith(name, ".setlist.json")) return ".setlist.json";
+  if (name.ends_with(".tavrin.json")) return ".tavrin.json";
+  if (name.ends_with(".setlist.json")) return ".setlist.json";
   const std::string ext = file.extension().string();
   return ext == "." ? std::string() : ext;
 }
@@ -337,7 +332,7 @@ std::vector<BackupStore::Backup> BackupStore::backups(const Path& root,
   };
   std::vector<Listed> listed;
   for (const auto& n : names) {
-    if (n.empty() || n.front() == '.' || !endsWith(n, suffix)) continue;
+    if (n.empty() || n.front() == '.' || !n.ends_with(suffix)) continue;
     const Path url = folderPath / n;
     const auto date = parseStamp(std::string_view(n).substr(0, std::min(n.size(), kStampLength)));
     Listed item{{url, date.value_or(ShowFiles::modificationDate(url)), std::nullopt}, 1};

@@ -34,11 +34,6 @@ std::string lastComponent(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 }  // namespace
 
 Uuid readId(const json::Reader& r) {
@@ -106,12 +101,12 @@ std::string SetlistEntry::displayTitle() const {
 
 std::string SetlistEntry::defaultTitle() const {
   std::string name = lastComponent(path);
-  if (endsWith(name, ".tavrin.json")) return name.substr(0, name.size() - 12);
+  if (name.ends_with(".tavrin.json")) return name.substr(0, name.size() - 12);
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (endsWith(lower, ".zuvoror")) return name.substr(0, name.size() - 8);
-  if (endsWith(lower, ".tvsong")) return name.substr(0, name.size() - 7);
+  if (lower.ends_with(".zuvoror")) return name.substr(0, name.size() - 8);
+  if (lower.ends_with(".tvsong")) return name.substr(0, name.size() - 7);
   return name;
 }
 

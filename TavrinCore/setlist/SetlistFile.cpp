@@ -6,31 +6,17 @@
 #include <fmt/format.h>
 
 #include "TavrinCore/platform/AtomicFile.h"
+#include "TavrinCore/platform/FileNames.h"
 #include "TavrinCore/setlist/Texts.h"
 #include "TavrinCore/showfiles/ShowFiles.h"
+#include "TavrinCore/song/SongFile.h"
 
 namespace tavrin::SetlistFile {
 
 namespace fs = std::filesystem;
 namespace T = texts::setlist;
 
-namespace {
-
-std::string lowerExtension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return {};
-  std::string ext = name.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Setlist load(const Path& file) {
   try {
@@ -116,17 +102,10 @@ std::optional<Path> setlistURL(const Path& folder) {
 bool isSongFolder(const Path& location) {
   std::error_code ec;
   if (!fs::is_directory(location, ec)) return false;
-  std::vector<std::string> names;
-  for (fs::directory_iterator it(location, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  for (const auto& n : names) {
-    if (n.empty() || n.front() == '.') continue;
-    const std::string ext = lowerExtension(n);
-    if (ext == "zuvoror" || ext == "tvsong" || endsWith(n, ".tavrin.json")) return true;
-  }
-  for (const auto& n : names) {
-    const std::string ext = lowerExtension(n);
-    if (ext == "wav" || ext == "wave" || ext == "aif" || ext == "aiff" || ext == "caf") return true;
+  // A song file, or audio stems a new song can be made from.
+  for (fs::directory_iterator it(location, ec), end; !ec && it != end; it.increment(ec)) {
+    if (SongFile::isSongFile(it->path()) || SongFile::isAudioExtension(lowerExtension(it->path())))
+      return true;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "TavrinCore/platform/AtomicFile.h"
+#include "TavrinCore/platform/FileNames.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/setlist/BackupStore.h"
 #include "TavrinCore/setlist/Setlist.h"
@@ -19,19 +20,6 @@ namespace fs = std::filesystem;
 namespace T = texts::showfiles;
 
 namespace {
-
-std::string lowerExtension(const Path& file) {
-  std::string ext = file.extension().string();
-  if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 Path resolved(const Path& p) {
   std::error_code ec;
@@ -52,20 +40,20 @@ bool isSetlistFile(const Path& file) {
   if (name.empty() || name.front() == '.') return false;
   const std::string ext = lowerExtension(file);
   if (ext == "zararureze" || ext == "tvsetlist") return true;
-  return endsWith(name, ".setlist.json");
+  return name.ends_with(".setlist.json");
 }
 
 bool isOldName(const Path& file) {
   const std::string name = file.filename().string();
   const std::string ext = lowerExtension(file);
-  return endsWith(name, ".tavrin.json") || endsWith(name, ".setlist.json") || ext == "tvsong" ||
+  return name.ends_with(".tavrin.json") || name.ends_with(".setlist.json") || ext == "tvsong" ||
          ext == "tvsetlist";
 }
 
 std::string baseName(const Path& file) {
   const std::string name = file.filename().string();
   for (const char* suffix : {".tavrin.json", ".setlist.json"})
-    if (endsWith(name, suffix)) return name.substr(0, name.size() - std::string(suffix).size());
+    if (name.ends_with(suffix)) return name.substr(0, name.size() - std::string(suffix).size());
   return file.stem().string();
 }
 
