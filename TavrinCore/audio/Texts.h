@@ -1,7 +1,10 @@
 #pragma once
 
+// Texts of the audio folder (devices, input tap, click, keyboard sound,
+// meters) that reach the user.
 namespace tavrin::texts::audio {
 
+// Device control and the input tap.
 inline constexpr const char* unknownDevice = "Unknown device";
 inline constexpr const char* couldNotReadSampleRate = "Could not read device sample rate";
 inline constexpr const char* deviceRefusedSampleRate = "Device refused sample rate";
@@ -13,5 +16,10 @@ inline constexpr const char* noDefaultOutputDevice = "No default output device";
 inline constexpr const char* hasNoInputs = " has no inputs";
 inline constexpr const char* couldNotCreateInputProc = "Could not create the input IO proc";
 inline constexpr const char* couldNotStartInputProc = "Could not start the input IO proc";
+
+// Writing a click track file.
+inline constexpr const char* kClickBufferAllocFailed = "buffer alloc failed";
+inline constexpr const char* kClickFileTypeUnknown =
+    "The click track cannot be written as \"{}\": use a .wav, .aiff or .caf file.";
 
 }  // namespace tavrin::texts::audio

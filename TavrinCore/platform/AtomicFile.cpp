@@ -26,7 +26,8 @@ namespace {
 
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                         bool syncFolder) {
   const std::filesystem::path folder =
       file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   std::string leaf = fmt::format(".{}.tmp-XXXXXX", file.filename().string());
@@ -73,6 +74,7 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     fail(file, err);
   }
   // The rename is durable only once the folder itself is on disk.
+  if (!syncFolder) return;
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);

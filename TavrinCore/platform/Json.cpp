@@ -88,6 +88,10 @@ void Reader::fail(const std::string& description) const {
   throw Error(path_.empty() ? description : description + where());
 }
 
+void Reader::expectObject() const {
+  if (!value_->is_object()) typeMismatch("an object");
+}
+
 bool Reader::has(std::string_view key) const {
   if (!value_->is_object()) return false;
   auto it = value_->find(key);

@@ -86,6 +86,9 @@ class Reader {
   std::optional<bool> lenientBoolean(std::string_view key) const;
   std::optional<std::string> lenientString(std::string_view key) const;
 
+  // Fails with the type-mismatch error unless the value is an object.
+  void expectObject() const;
+
   // A data-corrupted error with the document's own description.
   [[noreturn]] void fail(const std::string& description) const;
 

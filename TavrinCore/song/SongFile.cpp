@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "TavrinCore/platform/AtomicFile.h"
+#include "TavrinCore/platform/FileNames.h"
 #include "TavrinCore/song/AudioFileProbe.h"
 #include "TavrinCore/song/Texts.h"
 
@@ -17,17 +18,6 @@ namespace fs = std::filesystem;
 namespace T = texts::song;
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string extensionOf(const fs::path& file) {
-  const std::string ext = file.extension().string();
-  return ext.empty() ? std::string() : lower(std::string_view(ext).substr(1));
-}
 
 struct TimecodeSetting {
   std::mutex lock;
@@ -42,7 +32,7 @@ TimecodeSetting& timecodeSetting() {
 }  // namespace
 
 bool isAudioExtension(std::string_view extension) {
-  const std::string e = lower(extension);
+  const std::string e = asciiLower(extension);
   return e == "wav" || e == "wave" || e == "aif" || e == "aiff" || e == "caf";
 }
 
@@ -61,7 +51,7 @@ void setNewSongTimecode(json::Value timecode) {
 bool isSongFile(const fs::path& file) {
   const std::string name = file.filename().string();
   if (name.empty() || name.front() == '.') return false;
-  const std::string ext = extensionOf(file);
+  const std::string ext = lowerExtension(file);
   if (ext == songExtension || ext == legacySongExtension) return true;
   return name.size() > fileSuffix.size() &&
          std::string_view(name).substr(name.size() - fileSuffix.size()) == fileSuffix;
@@ -105,7 +95,7 @@ std::optional<fs::path> songURL(const fs::path& folder) {
     std::error_code timeError;
     auto modified = entry.last_write_time(timeError);
     if (timeError) modified = fs::file_time_type::min();
-    candidates.push_back({entry.path(), modified, extensionOf(entry.path()) == songExtension});
+    candidates.push_back({entry.path(), modified, lowerExtension(entry.path()) == songExtension});
   }
   if (candidates.empty()) return std::nullopt;
   auto best =
@@ -183,7 +173,7 @@ Song defaultSong(const fs::path& stemsFolder, std::optional<std::string> name) {
       throw Error(
           fmt::format(fmt::runtime(T::kFolderListFailed), stemsFolder.string(), ec.message()));
     const fs::path& p = it->path();
-    if (isAudioExtension(extensionOf(p)) && !it->is_directory(ec)) stems.push_back(p);
+    if (isAudioExtension(lowerExtension(p)) && !it->is_directory(ec)) stems.push_back(p);
   }
   std::sort(stems.begin(), stems.end(), [](const fs::path& a, const fs::path& b) {
     return standardLess(a.filename().string(), b.filename().string());

@@ -9,7 +9,7 @@
 
 #include "SongTestSupport.h"
 #include "TavrinCore/platform/AtomicFile.h"
-#include "TavrinCore/song/NewSongSpec.h"
+#include "TavrinCore/song/NewSong.h"
 #include "TavrinCore/song/SongFile.h"
 #include "support/TempDir.h"
 

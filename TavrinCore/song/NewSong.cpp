@@ -1,4 +1,4 @@
-#include "TavrinCore/song/NewSongSpec.h"
+#include "TavrinCore/song/NewSong.h"
 
 #include <algorithm>
 

@@ -1,0 +1,61 @@
+#pragma once
+
+// Texts of the show document, its file and its backups.
+namespace tavrin::texts::setlist {
+
+// Song ends (menu texts).
+inline constexpr const char* kEndStop = "Stop and Go to Next Song";
+inline constexpr const char* kEndContinueIntoNext = "Continue into Next";
+inline constexpr const char* kEndKeepPlaying = "Keep Playing";
+inline constexpr const char* kEndStopHere = "Stop";
+inline constexpr const char* kEndStopThenSong = "Stop and Go to Song";
+inline constexpr const char* kEndContinueInto = "Continue to Song";
+
+// Reading a show file.
+inline constexpr const char* kUnknownSongEnd = "unknown song end {}";
+inline constexpr const char* kInvalidUuid = "Attempted to decode UUID from invalid UUID string.";
+inline constexpr const char* kUnsupportedSchema =
+    "This setlist was saved with schema version {}; this build reads up to {}.";
+inline constexpr const char* kCouldNotRead = "Could not read {}: {}";
+inline constexpr const char* kCrossfadeShape = "a crossfade names bars, beats or a part";
+
+// Default names.
+inline constexpr const char* kDefaultSetlistName = "Setlist";
+
+// Window layouts.
+inline constexpr const char* kLayoutNeedsName = "A layout needs a name.";
+inline constexpr const char* kLayoutShipped =
+    "\u201c{}\u201d is one of the layouts that ship (Show, DJ, Edit): pick another name \u2014 or "
+    "keep changing that layout, it remembers.";
+
+// Set-sheet vocabularies.
+inline constexpr const char* kColumnKey = "Key";
+inline constexpr const char* kColumnTempo = "Tempo";
+inline constexpr const char* kColumnSignature = "Signature";
+inline constexpr const char* kColumnLength = "Length";
+inline constexpr const char* kColumnEnd = "End action";
+inline constexpr const char* kColumnParts = "Parts";
+inline constexpr const char* kColumnNotes = "Notes";
+
+inline constexpr const char* kSizeNormal = "Normal";
+inline constexpr const char* kSizeLarge = "Large";
+inline constexpr const char* kSizeStage = "Stage";
+inline constexpr const char* kSizeHuge = "Huge";
+inline constexpr const char* kSizeGiant = "Giant";
+
+inline constexpr const char* kPaperA5 = "A5";
+inline constexpr const char* kPaperA4 = "A4";
+inline constexpr const char* kPaperA3 = "A3";
+inline constexpr const char* kPaperLetter = "Letter";
+inline constexpr const char* kPaperLegal = "Legal";
+
+// Backups.
+inline constexpr const char* kBadBackupKey =
+    "\u201c{}\u201d cannot name a backup folder: it must be a single folder name.";
+inline constexpr const char* kBackupNotInFolder =
+    "\u201c{}\u201d is not a backup of this document.";
+inline constexpr const char* kBackupFailed = "Could not make a backup of \"{}\": {}";
+inline constexpr const char* kEntryOutsideShow =
+    "\u201c{}\u201d lies outside the show folder; nothing is written there.";
+
+}  // namespace tavrin::texts::setlist

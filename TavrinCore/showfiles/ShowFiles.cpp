@@ -1,0 +1,177 @@
+#include "TavrinCore/showfiles/ShowFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "TavrinCore/platform/AtomicFile.h"
+#include "TavrinCore/platform/FileNames.h"
+#include "TavrinCore/platform/Json.h"
+#include "TavrinCore/setlist/BackupStore.h"
+#include "TavrinCore/setlist/Setlist.h"
+#include "TavrinCore/showfiles/Texts.h"
+
+namespace tavrin::ShowFiles {
+
+namespace fs = std::filesystem;
+namespace T = texts::showfiles;
+
+namespace {
+
+Path resolved(const Path& p) {
+  std::error_code ec;
+  Path out = fs::weakly_canonical(fs::absolute(p, ec), ec);
+  if (ec) out = fs::absolute(p, ec).lexically_normal();
+  return out;
+}
+
+std::string withoutTrailingSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+bool isSetlistFile(const Path& file) {
+  const std::string name = file.filename().string();
+  if (name.empty() || name.front() == '.') return false;
+  const std::string ext = lowerExtension(file);
+  if (ext == "zararureze" || ext == "tvsetlist") return true;
+  return name.ends_with(".setlist.json");
+}
+
+bool isOldName(const Path& file) {
+  const std::string name = file.filename().string();
+  const std::string ext = lowerExtension(file);
+  return name.ends_with(".tavrin.json") || name.ends_with(".setlist.json") || ext == "tvsong" ||
+         ext == "tvsetlist";
+}
+
+std::string baseName(const Path& file) {
+  const std::string name = file.filename().string();
+  for (const char* suffix : {".tavrin.json", ".setlist.json"})
+    if (name.ends_with(suffix)) return name.substr(0, name.size() - std::string(suffix).size());
+  return file.stem().string();
+}
+
+Clock::TimePoint distantPast() {
+  return Clock::TimePoint::min();
+}
+
+Clock::TimePoint modificationDate(const Path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return distantPast();
+  return Clock::TimePoint(std::chrono::duration_cast<Clock::TimePoint::duration>(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+bool isInside(const Path& item, const Path& folder) {
+  const std::string a = withoutTrailingSlash(resolved(item).string());
+  const std::string b = withoutTrailingSlash(resolved(folder).string());
+  if (a == b) return true;
+  const std::string prefix = b == "/" ? b : b + "/";
+  return a.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool sameFile(const Path& a, const Path& b) {
+  if (a.lexically_normal() == b.lexically_normal()) return true;
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Choice choice(const std::vector<Path>& candidates) {
+  if (candidates.empty()) return {};
+  std::vector<std::pair<Path, Clock::TimePoint>> dated;
+  for (const auto& c : candidates) dated.emplace_back(c, modificationDate(c));
+  std::sort(dated.begin(), dated.end(), [](const auto& x, const auto& y) {
+    if (x.second != y.second) return x.second > y.second;  // the newest file wins
+    const bool xOld = isOldName(x.first), yOld = isOldName(y.first);
+    if (xOld != yOld) return yOld;  // the current form wins a tie of dates
+    return x.first.filename().string() < y.first.filename().string();
+  });
+  Choice out;
+  out.chosen = dated.front().first;
+  for (const auto& c : candidates)
+    if (c != *out.chosen) out.superseded.push_back(c);
+  std::sort(out.superseded.begin(), out.superseded.end(), [](const Path& x, const Path& y) {
+    return x.filename().string() < y.filename().string();
+  });
+  return out;
+}
+
+Choice setlistFileChoice(const Path& folder) {
+  std::vector<Path> candidates;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (isSetlistFile(it->path())) candidates.push_back(it->path());
+  if (candidates.empty()) return {};
+  std::string smallest = baseName(candidates.front());
+  for (const auto& c : candidates) smallest = std::min(smallest, baseName(c));
+  std::erase_if(candidates, [&](const Path& c) { return baseName(c) != smallest; });
+  return choice(candidates);
+}
+
+Choice setlistFileChoiceFor(const Path& file) {
+  const Path folder = file.parent_path();
+  const std::string base = baseName(file);
+  std::vector<Path> existing;
+  for (const std::string& name :
+       {base + ".setlist.json", base + ".tvsetlist", base + ".zararureze"}) {
+    std::error_code ec;
+    if (fs::exists(folder / name, ec)) existing.push_back(folder / name);
+  }
+  if (existing.empty()) return {file, {}};
+  return choice(existing);
+}
+
+Path newSetlistURL(const Path& folder) {
+  return folder / T::kNewShowFileName;
+}
+
+Path setlistFileURL(const Path& current) {
+  if (!isOldName(current) && lowerExtension(current) == "zararureze") return current;
+  std::string base = baseName(current);
+  if (base.empty()) base = "show";
+  return current.parent_path() / (base + ".zararureze");
+}
+
+BackupPlace setlistBackupPlace(const Path& setlistFile) {
+  return {setlistFile.parent_path(), baseName(setlistFile) + T::kSetlistBackupKeySuffix};
+}
+
+Path writeSetlist(const Setlist& setlist, const Path& current, BackupStore* backups,
+                  const Log& log) {
+  const Path url = setlistFileURL(current);
+  const std::string bytes = json::write(setlist.encode()) + "\n";
+  const BackupPlace place = setlistBackupPlace(url);
+  std::error_code ec;
+  const std::optional<Path> old =
+      fs::exists(current, ec) ? std::optional<Path>(current) : std::nullopt;
+  if (backups) {
+    std::optional<Path> source = old;
+    if (!source && fs::exists(url, ec)) source = url;
+    try {
+      backups->willWrite(source, url, place.root, place.key, false);
+    } catch (const std::exception& e) {
+      // A failed backup never stops a save: the show on stage matters more.
+      if (log)
+        log(fmt::format(fmt::runtime(T::kBackupFailed),
+                        (source ? *source : url).filename().string(), e.what()));
+    }
+  }
+  writeFileAtomically(url, bytes);
+  if (old && !sameFile(*old, url)) {
+    fs::remove(*old, ec);  // a leftover is chosen between by date at the next opening
+    if (log)
+      log(fmt::format(fmt::runtime(T::kRenamed), old->filename().string(),
+                      url.filename().string()));
+  }
+  return url;
+}
+
+}  // namespace tavrin::ShowFiles
