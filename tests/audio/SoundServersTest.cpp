@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include "TavrinCore/audio/AudioInputTap.h"
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/audiodevice/SystemDeviceLayer.h"
+#include "support/ListenFile.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -180,16 +180,6 @@ struct Capture {
     for (size_t i = 0; i < block; ++i) energy += static_cast<double>(start[i]) * start[i];
     const double rms = std::sqrt(energy / static_cast<double>(block));
     return rms > 0.1 && toneShare(start, block, frequency, rate) > 0.9;
-  }
-  void writeWav(const fs::path& path, int rate) const {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return;
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(written.load()));
-    sf_close(file);
   }
 };
 
@@ -359,7 +349,11 @@ TEST_F(PulseServerTest, PlaysThroughTheSinkAndHearsItOnTheMonitorUntilTheServerD
   // Half a second more, for a person to listen to.
   const size_t at = capture.written.load();
   waitFor(2000ms, [&] { return capture.written.load() >= at + 24000; });
-  capture.writeWav(test::outputFolder() / "pulse-monitor-1kHz.wav", 48000);
+  test::writeListenFile(
+      "pulse-monitor-1kHz",
+      {{capture.samples.begin(),
+        capture.samples.begin() + static_cast<std::ptrdiff_t>(capture.written.load())}},
+      48000);
   ASSERT_TRUE(heard) << "no 1 kHz tone on the monitor after " << capture.written.load()
                      << " captured frames, " << tap.callbacks().load() << " callbacks";
   EXPECT_FALSE(capture.holdsTone(1500, 48000));

@@ -346,9 +346,9 @@ void HardwareDevice::closeStream() {
 
 // Stream thread, outside the callback: the read or write that followed it failed.
 void HardwareDevice::streamError(const std::string& text) {
-  // A sound server's stream fails only when the connection or the device has
-  // gone. A sound card reports underruns the same way, so only a card that
-  // is no longer there counts.
+  // A JACK stream fails only when the server or the client has gone. A
+  // sound card reports underruns the same way, so only a card that is no
+  // longer there counts.
   if (backend_ != Backend::alsa || text.find("No such device") != std::string::npos) gone_ = true;
 }
 

@@ -10,17 +10,17 @@ namespace tavrin::audiodevice {
 // server that owns the card (PulseAudio or PipeWire's PulseAudio server, JACK).
 enum class Backend { alsa, pulse, jack };
 
-// One device an RtAudio backend offers, as it was listed.
+// One device of a sound card or a sound server, as it was listed.
 struct RtPort {
   Backend backend = Backend::alsa;
   // The same across restarts, and never the same for two backends:
   // "hw:CARD=id,DEV=n", "pulse:<name>", "jack:<name>".
   std::string uid;
   std::string name;  // shown to people
-  // How RtAudio names the device, to find it again when a stream opens: the
-  // name's start for ALSA (RtAudio appends the PCM's own name), the whole
-  // name otherwise, taking the given occurrence when a server lists two
-  // devices under one name.
+  // How the backend names the device, to find it again when a stream opens:
+  // the start of RtAudio's name for ALSA (RtAudio appends the PCM's own
+  // name), the sink's or source's name for PulseAudio, the client's name for
+  // JACK (taking the given occurrence when RtAudio lists two under one name).
   std::string rtName;
   int rtOccurrence = 0;
   uint32_t inputChannels = 0;
