@@ -409,6 +409,10 @@ TEST_F(PulseServerTest, PlaysThroughTheSinkAndHearsItOnTheMonitorUntilTheServerD
 class JackServerTest : public testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    // libjack's own client thread crashes under ThreadSanitizer's thread start.
+    GTEST_SKIP() << "the JACK client library does not run under ThreadSanitizer";
+#endif
     program_ = findProgram("jackd");
     if (!program_) GTEST_SKIP() << "jackd is not installed: the JACK path is not tested";
     const std::string name = "tavrin-test-" + std::to_string(::getpid());
