@@ -76,7 +76,7 @@ void HardwareDevice::update(const RtPort& port) {
 void HardwareDevice::disconnect() {
   gone_ = true;
   std::lock_guard<std::mutex> hold(lock_);
-  for (auto& slot : slots_) slot.running = false;
+  procs_.stopAll();
   closeStream();
 }
 
@@ -196,27 +196,17 @@ int32_t HardwareDevice::safetyOffset(Scope, uint32_t& frames) const {
 int32_t HardwareDevice::createIOProc(IOProc proc, int& procID) {
   if (gone_) return -ENODEV;
   std::lock_guard<std::mutex> hold(lock_);
-  for (int i = 0; i < kSlots; ++i) {
-    auto& slot = slots_[static_cast<size_t>(i)];
-    if (slot.created) continue;
-    slot.proc = std::move(proc);
-    slot.created = true;
-    procID = i + 1;
-    return kOK;
-  }
-  return -ENOSPC;
+  return procs_.create(std::move(proc), procID);
 }
 
 int32_t HardwareDevice::startIOProc(int procID) {
   if (gone_) return -ENODEV;
   std::lock_guard<std::mutex> hold(lock_);
-  if (procID < 1 || procID > kSlots || !slots_[static_cast<size_t>(procID - 1)].created)
-    return -EINVAL;
-  slots_[static_cast<size_t>(procID - 1)].running = true;
+  if (const int32_t status = procs_.start(procID); status != kOK) return status;
   if (!audio_ && !pulse_) {
     const int32_t status = openStream();
     if (status != kOK) {
-      slots_[static_cast<size_t>(procID - 1)].running = false;
+      procs_.stop(procID);
       return status;
     }
   }
@@ -225,24 +215,15 @@ int32_t HardwareDevice::startIOProc(int procID) {
 
 int32_t HardwareDevice::stopIOProc(int procID) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (procID < 1 || procID > kSlots || !slots_[static_cast<size_t>(procID - 1)].created)
-    return -EINVAL;
-  slots_[static_cast<size_t>(procID - 1)].running = false;
-  while (inCycle_.load()) std::this_thread::yield();
-  if (!anyRunning()) closeStream();
+  if (const int32_t status = procs_.stop(procID); status != kOK) return status;
+  if (!procs_.anyRunning()) closeStream();
   return kOK;
 }
 
 int32_t HardwareDevice::destroyIOProc(int procID) {
   if (stopIOProc(procID) != kOK) return -EINVAL;
   std::lock_guard<std::mutex> hold(lock_);
-  slots_[static_cast<size_t>(procID - 1)].proc = nullptr;
-  slots_[static_cast<size_t>(procID - 1)].created = false;
-  return kOK;
-}
-
-bool HardwareDevice::anyRunning() const {
-  return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.running.load(); });
+  return procs_.destroy(procID);
 }
 
 int32_t HardwareDevice::openStream() {
@@ -359,7 +340,6 @@ int HardwareDevice::callback(void* output, void* input, unsigned int frames) {
   // A stream whose card or server has gone would be called again at once,
   // over and over: stop it instead, and leave closing it to the main side.
   if (gone_.load()) return 2;
-  inCycle_ = true;
   frames = std::min(frames, kMaxBuffer);
   AudioBuffer in{streamInputs_, frames * streamInputs_ * 4, static_cast<float*>(input)};
   AudioBuffer out{streamOutputs_, frames * streamOutputs_ * 4, static_cast<float*>(output)};
@@ -379,10 +359,8 @@ int HardwareDevice::callback(void* output, void* input, unsigned int frames) {
   time.hostTime =
       static_cast<uint64_t>(anchorNanos_ + static_cast<double>(frameCount_) / rate_ * 1e9);
   time.hostTimeValid = true;
-  for (auto& slot : slots_)
-    if (slot.running.load()) slot.proc(input ? &inList : nullptr, &outList, time, frames);
+  procs_.run(input ? &inList : nullptr, &outList, time, frames);
   frameCount_ += frames;
-  inCycle_ = false;
   return 0;
 }
 

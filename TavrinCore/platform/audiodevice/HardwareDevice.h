@@ -8,6 +8,7 @@
 
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/audiodevice/DeviceLayer.h"
+#include "TavrinCore/platform/audiodevice/IOProcTable.h"
 #include "TavrinCore/platform/audiodevice/PulseStream.h"
 #include "TavrinCore/platform/audiodevice/RtPort.h"
 
@@ -54,17 +55,10 @@ class HardwareDevice final : public LayerDevice {
   void streamError(const std::string& text);
 
  private:
-  static constexpr int kSlots = 8;
-  struct Slot {
-    IOProc proc;
-    bool created = false;
-    std::atomic<bool> running{false};
-  };
   int32_t openStream();
   int32_t openPulseStream();
   void closeStream();
   void pulseLoop();
-  bool anyRunning() const;
 
   uint32_t id_;
   const Backend backend_;
@@ -76,14 +70,13 @@ class HardwareDevice final : public LayerDevice {
   uint32_t streamInputs_ = 0, streamOutputs_ = 0;  // channels of the open stream
   double rate_;
   uint32_t bufferFrames_;
-  std::array<Slot, kSlots> slots_;
+  IOProcTable procs_;
   std::mutex lock_;
   std::unique_ptr<RtAudio> audio_;
   std::unique_ptr<PulseStream> pulse_;
   std::vector<float> pulseBuffer_;
   std::thread pulseThread_;
   std::atomic<bool> pulseRunning_{false};
-  std::atomic<bool> inCycle_{false};
   std::atomic<bool> gone_{false};
   int64_t frameCount_ = 0;
   double anchorNanos_ = 0;

@@ -100,47 +100,28 @@ int32_t NullDevice::createIOProc(IOProc proc, int& procID) {
   if (gone_) return -ENODEV;
   if (!proc) return -EINVAL;
   std::lock_guard<std::mutex> hold(streamLock_);
-  for (int i = 0; i < kSlots; ++i) {
-    if (slots_[static_cast<size_t>(i)].created) continue;
-    slots_[static_cast<size_t>(i)].proc = std::move(proc);
-    slots_[static_cast<size_t>(i)].created = true;
-    procID = i + 1;
-    return kOK;
-  }
-  return -ENOSPC;
+  return procs_.create(std::move(proc), procID);
 }
 
 int32_t NullDevice::startIOProc(int procID) {
   if (gone_) return -ENODEV;
   std::lock_guard<std::mutex> hold(streamLock_);
-  if (procID < 1 || procID > kSlots || !slots_[static_cast<size_t>(procID - 1)].created)
-    return -EINVAL;
-  slots_[static_cast<size_t>(procID - 1)].running = true;
+  if (const int32_t status = procs_.start(procID); status != kOK) return status;
   if (!open_) openStream();
   return kOK;
 }
 
 int32_t NullDevice::stopIOProc(int procID) {
   std::lock_guard<std::mutex> hold(streamLock_);
-  if (procID < 1 || procID > kSlots || !slots_[static_cast<size_t>(procID - 1)].created)
-    return -EINVAL;
-  slots_[static_cast<size_t>(procID - 1)].running = false;
-  // A cycle already under way may still be calling it: wait it out.
-  while (inCycle_.load()) std::this_thread::yield();
-  if (!anyRunning()) closeStream();
+  if (const int32_t status = procs_.stop(procID); status != kOK) return status;
+  if (!procs_.anyRunning()) closeStream();
   return kOK;
 }
 
 int32_t NullDevice::destroyIOProc(int procID) {
   if (stopIOProc(procID) != kOK) return -EINVAL;
   std::lock_guard<std::mutex> hold(streamLock_);
-  slots_[static_cast<size_t>(procID - 1)].proc = nullptr;
-  slots_[static_cast<size_t>(procID - 1)].created = false;
-  return kOK;
-}
-
-bool NullDevice::anyRunning() const {
-  return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.running.load(); });
+  return procs_.destroy(procID);
 }
 
 void NullDevice::openStream() {
@@ -169,7 +150,7 @@ void NullDevice::closeStream() {
 void NullDevice::unplug() {
   gone_ = true;
   std::lock_guard<std::mutex> hold(streamLock_);
-  for (auto& slot : slots_) slot.running = false;
+  procs_.stopAll();
   closeStream();
 }
 
@@ -203,7 +184,6 @@ void NullDevice::threadBody() {
 // IO thread: no allocation, no locks.
 void NullDevice::runCycle() {
   RealtimeScope scope;
-  inCycle_ = true;
   const uint32_t frames = config_.bufferFrames;
   const int64_t firstFrame = streamCycles_ * frames;
   uint32_t channelBase = 0;
@@ -229,12 +209,9 @@ void NullDevice::runCycle() {
       startNanos_ + static_cast<int64_t>(
                         std::llround(static_cast<double>(firstFrame) / config_.sampleRate * 1e9)));
   time.hostTimeValid = true;
-  for (auto& slot : slots_)
-    if (slot.running.load())
-      slot.proc(inputBuffers_.empty() ? nullptr : &input, &output, time, frames);
+  procs_.run(inputBuffers_.empty() ? nullptr : &input, &output, time, frames);
   ++streamCycles_;
   cycles_.fetch_add(1);
-  inCycle_ = false;
 }
 
 }  // namespace tavrin::audiodevice

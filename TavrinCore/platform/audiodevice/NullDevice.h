@@ -8,6 +8,7 @@
 
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/audiodevice/DeviceLayer.h"
+#include "TavrinCore/platform/audiodevice/IOProcTable.h"
 
 namespace tavrin::audiodevice {
 
@@ -70,23 +71,15 @@ class NullDevice final : public LayerDevice {
   int32_t destroyIOProc(int procID) override;
 
  private:
-  static constexpr int kSlots = 8;
-  struct Slot {
-    IOProc proc;
-    bool created = false;
-    std::atomic<bool> running{false};
-  };
-
   void runCycle();
   void openStream();
   void closeStream();
-  bool anyRunning() const;
   void threadBody();
 
   Config config_;
   HostClock& clock_;
   InputScript script_;
-  std::array<Slot, kSlots> slots_;
+  IOProcTable procs_;
   std::vector<std::vector<float>> inputData_;
   std::vector<std::vector<float>> outputData_;
   std::vector<AudioBuffer> inputBuffers_;
@@ -99,7 +92,6 @@ class NullDevice final : public LayerDevice {
   bool open_ = false;
   int64_t startNanos_ = 0;
   int64_t streamCycles_ = 0;
-  std::atomic<bool> inCycle_{false};
   std::thread thread_;
   std::atomic<bool> stopThread_{false};
   std::mutex wakeLock_;
