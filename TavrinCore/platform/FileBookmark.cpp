@@ -1,6 +1,7 @@
 #include "TavrinCore/platform/FileBookmark.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <utility>
@@ -58,6 +59,10 @@ std::string FileBookmark::thisMachine() {
       std::string line;
       if (in && std::getline(in, line) && !line.empty()) return line;
     }
+    // Minimal systems and containers may have no machine id: the host name
+    // still tells this computer from the one a show came from.
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0 && host[0]) return "host:" + std::string(host);
     return std::string();
   }();
   return id;
