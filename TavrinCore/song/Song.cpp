@@ -6,6 +6,7 @@
 
 #include "TavrinCore/song/SongCoding.h"
 #include "TavrinCore/song/Texts.h"
+#include "TavrinCore/timebase/TimeMath.h"
 
 namespace tavrin {
 
@@ -15,10 +16,6 @@ Song::UnsupportedSchema::UnsupportedSchema(int64_t found)
     : Error(fmt::format(fmt::runtime(texts::song::kUnsupportedSchema), found,
                         Song::currentSchemaVersion)),
       found_(found) {}
-
-json::Value Song::defaultTimecode() {
-  return {{"origin", "01:00:00:00"}, {"rate", "30"}};
-}
 
 json::Value Song::defaultSync() {
   // Every field is written, defaults included, the way the sync settings
@@ -41,13 +38,13 @@ json::Value Song::defaultSync() {
   };
 }
 
-Song Song::make(Uuid id, std::string name, TempoMap tempoMap, json::Value timecode,
+Song Song::make(Uuid id, std::string name, TempoMap tempoMap, TimecodeDomain timecode,
                 std::vector<TrackNode> tracks) {
   Song song;
   song.id = id;
   song.name = std::move(name);
   song.tempoMap = std::move(tempoMap);
-  song.timecode = std::move(timecode);
+  song.timecode = timecode;
   song.tracks = std::move(tracks);
   return song;
 }
@@ -93,6 +90,15 @@ int64_t Song::endFrame(double sampleRate, int64_t longestStemFrames) const {
   if (endTick) return tempoMap.frame(std::max<int64_t>(0, *endTick), sampleRate);
   if (longestStemFrames > 0) return longestStemFrames;
   return tempoMap.frame(contentEndTick(), sampleRate);
+}
+
+Timecode Song::timecodeAt(int64_t tick) const {
+  return timecode.timecode(tempoMap.seconds(tick));
+}
+
+int64_t Song::tick(const Timecode& at) const {
+  // The tempo map holds negative seconds at the song start.
+  return timemath::roundedInt64(tempoMap.exactTick(timecode.seconds(at)));
 }
 
 std::string Song::FlatTrack::displayPath() const {

@@ -14,6 +14,8 @@
 #include "TavrinCore/song/SongView.h"
 #include "TavrinCore/song/TextLane.h"
 #include "TavrinCore/song/TrackNode.h"
+#include "TavrinCore/sync/Timecode.h"
+#include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/timebase/Quantization.h"
 #include "TavrinCore/timebase/TempoMap.h"
 
@@ -23,7 +25,7 @@ namespace tavrin {
 // previews read of it. A plain value: copy it, change the copy, hand it back.
 //
 // Values of other subsystems that the song file carries but this layer does
-// not interpret (timecode domain, sync settings, score lanes, FX channels, beat
+// not interpret (sync settings, score lanes, FX channels, beat
 // map, the song's warp, plug-in inserts and sends of tracks) are kept as the
 // JSON read and written back unchanged, so a round trip loses nothing.
 struct Song {
@@ -54,7 +56,7 @@ struct Song {
   Uuid id;
   std::string name;
   TempoMap tempoMap;
-  json::Value timecode = defaultTimecode();  // timecode domain: {"origin", "rate"}
+  TimecodeDomain timecode;
   std::vector<TrackNode> tracks;
   json::Value sync = defaultSync();  // sync settings
   std::optional<int64_t> endTick;
@@ -76,15 +78,14 @@ struct Song {
   std::optional<std::string> key;
   std::optional<json::Value> warp;  // absent: the song plays as recorded
 
-  // The timecode of a song whose file carries none: 30 fps from 01:00:00:00.
-  static json::Value defaultTimecode();
   // The sync settings of a new song: every output off, chase off.
   static json::Value defaultSync();
 
   // A new song; every other field at its default (the "Chords" lane, one
   // "Lyrics" lane, no parts or markers ...).
   static Song make(Uuid id, std::string name, TempoMap tempoMap = TempoMap(),
-                   json::Value timecode = defaultTimecode(), std::vector<TrackNode> tracks = {});
+                   TimecodeDomain timecode = TimecodeDomain::defaultDomain(),
+                   std::vector<TrackNode> tracks = {});
 
   void setParts(std::vector<SongPart> newParts);
   void setMarkers(std::vector<ActionMarker> newMarkers);
@@ -100,6 +101,12 @@ struct Song {
   std::optional<Track> track(const Uuid& trackID) const;
   // Every track inside the group with that id, at any depth, in display order.
   std::vector<Track> tracksInGroup(const Uuid& groupID) const;
+
+  // The timecode shown at a tick, at the song's timecode rate.
+  Timecode timecodeAt(int64_t tick) const;
+  // The tick at which a timecode falls, to the nearest tick; a timecode before
+  // the origin falls on the song start.
+  int64_t tick(const Timecode& timecode) const;
 
   std::optional<SongPart> part(const Uuid& partID) const;
   std::optional<SongPart> part(int64_t atTick) const;

@@ -21,7 +21,7 @@ namespace {
 
 struct TimecodeSetting {
   std::mutex lock;
-  json::Value value = {{"origin", "01:00:00:00"}, {"rate", "25"}};
+  TimecodeDomain value{TimecodeRate::fps25, 90000};  // 01:00:00:00 at 25 fps
 };
 
 TimecodeSetting& timecodeSetting() {
@@ -36,16 +36,16 @@ bool isAudioExtension(std::string_view extension) {
   return e == "wav" || e == "wave" || e == "aif" || e == "aiff" || e == "caf";
 }
 
-json::Value newSongTimecode() {
+TimecodeDomain newSongTimecode() {
   auto& s = timecodeSetting();
   std::lock_guard guard(s.lock);
   return s.value;
 }
 
-void setNewSongTimecode(json::Value timecode) {
+void setNewSongTimecode(TimecodeDomain timecode) {
   auto& s = timecodeSetting();
   std::lock_guard guard(s.lock);
-  s.value = std::move(timecode);
+  s.value = timecode;
 }
 
 bool isSongFile(const fs::path& file) {

@@ -33,8 +33,8 @@ class LoadError : public Error {
 
 // The timecode domain every new song gets: 25 fps from 01:00:00:00. It may be
 // assigned; songs made afterwards take the new value. Any thread.
-json::Value newSongTimecode();
-void setNewSongTimecode(json::Value timecode);
+TimecodeDomain newSongTimecode();
+void setNewSongTimecode(TimecodeDomain timecode);
 
 // Song files are named "*.zuvoror", "*.tvsong" (either in any case) or
 // "*.tavrin.json" (as written), and never begin with ".".

@@ -79,7 +79,8 @@ Song Song::decode(const json::Reader& reader) {
   song.id = uuid(reader, "id");
   song.name = reader.string("name");
   if (auto map = reader.optObject("tempoMap")) song.tempoMap = TempoMap::decode(*map);
-  if (auto timecode = reader.optObject("timecode")) song.timecode = timecode->raw();
+  if (auto timecode = reader.optObject("timecode"))
+    song.timecode = TimecodeDomain::decode(*timecode);
   song.tracks = readList<TrackNode>(reader, "tracks",
                                     [](const json::Reader& r) { return TrackNode::decode(r); });
   if (auto sync = reader.optObject("sync")) song.sync = sync->raw();
@@ -133,7 +134,7 @@ json::Value Song::encode() const {
   v["id"] = id.string();
   v["name"] = name;
   v["tempoMap"] = tempoMap.encode();
-  v["timecode"] = timecode;
+  v["timecode"] = timecode.encode();
   v["tracks"] = writeList(tracks);
   v["sync"] = sync;
   if (endTick) v["endTick"] = *endTick;

@@ -121,7 +121,8 @@ TEST(SetlistRemoval, WhereTheSetGoesOn) {
 Song songWith(std::vector<Track> tracks) {
   std::vector<TrackNode> nodes;
   for (auto& t : tracks) nodes.push_back(TrackNode::track(std::move(t)));
-  return Song::make(Uuid::random(), "S", TempoMap(), Song::defaultTimecode(), std::move(nodes));
+  return Song::make(Uuid::random(), "S", TempoMap(), TimecodeDomain::defaultDomain(),
+                    std::move(nodes));
 }
 
 AudioFileRef file(int64_t frames) {

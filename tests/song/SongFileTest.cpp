@@ -230,7 +230,7 @@ TEST(SongFile, ANewSongFromAFolderOfStems) {
   }
   EXPECT_EQ(song.chords, TextLane::masterChords());
   EXPECT_EQ(song.lyricLanes, std::vector<TextLane>{TextLane::defaultLyrics()});
-  EXPECT_EQ(song.timecode, json::parse(R"({"origin":"01:00:00:00","rate":"25"})"));
+  EXPECT_EQ(song.timecode, (TimecodeDomain{TimecodeRate::fps25, 90000}));
   EXPECT_EQ(song.countInBars, 0);
   EXPECT_EQ(SongFile::defaultSong(folder, "").name, "");
 
@@ -332,15 +332,16 @@ TEST(NewSongSpec, EmptySongsFromATempoAndAMeter) {
     EXPECT_EQ(song.name, "New");
     EXPECT_TRUE(song.tracks.empty());
     EXPECT_EQ(song.chords, TextLane::masterChords());
-    EXPECT_EQ(song.timecode["rate"], "25");
+    EXPECT_EQ(song.timecode, (TimecodeDomain{TimecodeRate::fps25, 90000}));
   }
   EXPECT_EQ(NewSongSpec({"Waltz", 90, Meter{3, 4}, 4}).song().endTick, 4 * 2880);
   EXPECT_NE(errorOf([] { NewSongSpec({"Too fast", 5000, Meter{4, 4}, 4}).song(); }), "no error");
   EXPECT_NE(errorOf([] { NewSongSpec({"Odd", 120, Meter{4, 3}, 4}).song(); }), "no error");
 
-  SongFile::setNewSongTimecode(json::parse(R"({"origin":"10:00:00:00","rate":"24"})"));
-  EXPECT_EQ(NewSongSpec({"Later", 120, Meter{4, 4}, std::nullopt}).song().timecode["rate"], "24");
-  SongFile::setNewSongTimecode(json::parse(R"({"origin":"01:00:00:00","rate":"25"})"));
+  const TimecodeDomain later{TimecodeRate::fps24, 864000};  // 10:00:00:00
+  SongFile::setNewSongTimecode(later);
+  EXPECT_EQ(NewSongSpec({"Later", 120, Meter{4, 4}, std::nullopt}).song().timecode, later);
+  SongFile::setNewSongTimecode({TimecodeRate::fps25, 90000});
 }
 
 }  // namespace tavrin

@@ -92,7 +92,7 @@ TEST(Song, FlattenedTracksAndLookups) {
   TrackGroup band =
       TrackGroup::make(Uuid::random(), "Band", false, false, 0, OutputRouting::inherit(),
                        {TrackNode::group(drums), trackNode("Bass")});
-  Song song = Song::make(kSongID, "S", TempoMap(), Song::defaultTimecode(),
+  Song song = Song::make(kSongID, "S", TempoMap(), TimecodeDomain::defaultDomain(),
                          {trackNode("Click"), TrackNode::group(band)});
   const auto flat = song.flattenedTracks();
   ASSERT_EQ(flat.size(), 4u);
@@ -129,7 +129,7 @@ TEST(Song, DocumentWithOnlyIdAndName) {
   const Song song = decodeSong("");
   EXPECT_EQ(song.id, kSongID);
   EXPECT_EQ(song.tempoMap, TempoMap::defaultMap());
-  EXPECT_EQ(song.timecode, Song::defaultTimecode());
+  EXPECT_EQ(song.timecode, TimecodeDomain::defaultDomain());
   EXPECT_EQ(song.sync, Song::defaultSync());
   EXPECT_EQ(song.chords, TextLane::masterChords());
   EXPECT_EQ(song.lyricLanes, std::vector<TextLane>{TextLane::defaultLyrics()});
@@ -238,6 +238,92 @@ TEST(Song, LenientKeysAndRanges) {
       EXPECT_EQ(message, r.message);
     else
       EXPECT_NE(message, "no error");
+  }
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+TEST(Song, TimecodeOfTicksAtEveryRate) {
+  // 120 BPM: 1,920 ticks a second; one minute is tick 115,200.
+  constexpr int64_t minute = 115200;
+  struct Case {
+    const char* name;
+    TimecodeDomain domain;
+    int64_t tick;
+    Timecode timecode;
+    int64_t tickBack;  // where that timecode falls
+  };
+  const TimecodeRate df = TimecodeRate::fps2997DF, ndf = TimecodeRate::fps2997NDF;
+  const Case cases[] = {
+      {"origin at 30", {TimecodeRate::fps30, 108000}, 0, {1, 0, 0, 0, TimecodeRate::fps30}, 0},
+      {"a minute at 30",
+       {TimecodeRate::fps30, 108000},
+       minute,
+       {1, 1, 0, 0, TimecodeRate::fps30},
+       minute},
+      {"a minute at 25",
+       {TimecodeRate::fps25, 90000},
+       minute,
+       {1, 1, 0, 0, TimecodeRate::fps25},
+       minute},
+      {"one frame at 25 rounds to the nearer tick",
+       {TimecodeRate::fps25, 90000},
+       77,
+       {1, 0, 0, 1, TimecodeRate::fps25},
+       77},  // 76.8 ticks
+      {"a minute at 24",
+       {TimecodeRate::fps24, 86400},
+       minute,
+       {1, 1, 0, 0, TimecodeRate::fps24},
+       minute},
+      // 1,798 real frames: the label starts a little before the minute.
+      {"a minute at 29.97 non-drop", {ndf, 108000}, minute, {1, 0, 59, 28, ndf}, 115187},
+      {"a minute at drop-frame from 01:00", {df, 107892}, minute, {1, 0, 59, 28, df}, 115187},
+      // 00:01:00;02 is real frame 1,800: 60.06 seconds.
+      {"first label after a drop", {df, 0}, 115316, {0, 1, 0, 2, df}, 115315},
+      // Frame 1,799 starts at tick 115,251.2: the nearest tick lies just before it.
+      {"last label before the drop", {df, 0}, 115252, {0, 0, 59, 29, df}, 115251},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Song song = Song::make(kSongID, "S", TempoMap(), c.domain);
+    EXPECT_EQ(song.timecodeAt(c.tick), c.timecode);
+    EXPECT_EQ(song.tick(c.timecode), c.tickBack);
+  }
+  // Before the origin the timecode falls on the song start; negative ticks
+  // count as the start.
+  const Song song = Song::make(kSongID, "S");
+  EXPECT_EQ(song.tick({0, 59, 0, 0, TimecodeRate::fps30}), 0);
+  EXPECT_EQ(song.timecodeAt(-500), (Timecode{1, 0, 0, 0, TimecodeRate::fps30}));
+}
+
+TEST(Song, TimecodeDomainInTheFile) {
+  const Song dropFrame = decodeSong(R"(,"timecode":{"rate":"29.97df","origin":"00:59:30;00"})");
+  EXPECT_EQ(dropFrame.timecode, (TimecodeDomain{TimecodeRate::fps2997DF, 106992}));
+  EXPECT_EQ(dropFrame.encode()["timecode"],
+            json::parse(R"({"origin":"00:59:30;00","rate":"29.97df"})"));
+  EXPECT_EQ(decodeSong(R"(,"timecode":null)").timecode, TimecodeDomain::defaultDomain());
+
+  struct Bad {
+    const char* timecode;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {R"({"rate":"25","origin":"01:00:00:25"})",
+       "'01:00:00:25' is not a valid 25 fps timecode at timecode.origin"},
+      {R"({"rate":"30","origin":"9999999999999:00:00:00"})",
+       "'9999999999999:00:00:00' is not a valid 30 fps timecode at timecode.origin"},
+      {R"({"rate":"31","origin":"01:00:00:00"})",
+       "Cannot initialize TimecodeRate from invalid String value 31 at timecode.rate"},
+      {R"({"rate":"30","originFrames":108000})",
+       "No value associated with key \"origin\" at timecode."},
+      {R"("01:00:00:00")", "Expected an object but found a string at timecode."},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.timecode);
+    EXPECT_EQ(errorOf([&] { decodeSong(std::string(R"(,"timecode":)") + b.timecode); }), b.message);
   }
 }
 

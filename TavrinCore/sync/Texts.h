@@ -1,0 +1,21 @@
+#pragma once
+
+// Texts of timecode values that reach the user.
+namespace tavrin::texts::sync {
+
+// Rate labels.
+inline constexpr const char* kRate24 = "24 fps";
+inline constexpr const char* kRate25 = "25 fps";
+inline constexpr const char* kRate2997DF = "29.97 fps drop";
+inline constexpr const char* kRate2997NDF = "29.97 fps non-drop";
+inline constexpr const char* kRate30 = "30 fps";
+
+// "01:00:00:00" at 30 fps, "01:00:00;00" at drop-frame.
+inline constexpr const char* kTimecodeFormat = "{:02d}:{:02d}:{:02d}{}{:02d}";
+
+// Reading a timecode domain: "'01:00:00:25' is not a valid 25 fps timecode".
+inline constexpr const char* kInvalidOrigin = "'{}' is not a valid {} timecode";
+inline constexpr const char* kUnknownRate =
+    "Cannot initialize TimecodeRate from invalid String value {}";
+
+}  // namespace tavrin::texts::sync
