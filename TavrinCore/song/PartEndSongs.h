@@ -9,6 +9,8 @@
 
 namespace tavrin {
 
+struct Setlist;
+
 // The songs of the open setlist, as part-end choices and tags need them.
 struct PartEndSongs {
   struct Entry {
@@ -22,6 +24,11 @@ struct PartEndSongs {
 
   // No setlist open.
   static const PartEndSongs& none();
+  // One entry per setlist entry, in order, titled by the entry's own title or
+  // else its default title; no setlist gives no entries. `current` is kept as
+  // given, even outside the entries.
+  static PartEndSongs fromSetlist(const Setlist* setlist,
+                                  std::optional<int64_t> current = std::nullopt);
 
   std::optional<Entry> next() const;
   std::optional<Entry> entry(const Uuid& id) const;
