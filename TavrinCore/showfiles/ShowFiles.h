@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TavrinCore/platform/HostClock.h"
@@ -11,6 +12,7 @@
 namespace tavrin {
 
 struct Setlist;
+struct Song;
 class BackupStore;
 
 // Choosing and writing the files of a show folder.
@@ -48,6 +50,29 @@ Choice setlistFileChoiceFor(const Path& file);
 Path newSetlistURL(const Path& folder);
 Path setlistFileURL(const Path& current);
 BackupPlace setlistBackupPlace(const Path& setlistFile);
+
+// Text made fit to be a file name: "/" and ":" become "-", control characters
+// are dropped, blanks and leading dots are trimmed, at most 200 characters.
+// May come out empty.
+std::string safeFileName(std::string_view text);
+// The song file to write for a song in its folder: the present file when it
+// is a current-form file in that folder, an older ".tvsong" there moved to the
+// current extension, else a name made from the song's name (else the
+// folder's, else "Song").
+Path songFileURL(const Song& song, const Path& folder, const std::optional<Path>& current);
+// Where a song's backups go: the show's "Backups" filed under the song
+// folder's name when the song lies in a show folder (given, or found as the
+// parent holding a setlist file), else the song folder's own "Backups".
+BackupPlace songBackupPlace(const Path& songFolder, const std::optional<Path>& showFolder);
+
+// Writes a song file into its folder: backs up the file being replaced
+// through the store (a failed backup is logged and the save goes on), writes
+// atomically, and removes an older-named file of the same folder that it
+// replaced. Nothing is written or removed outside the song folder: a target
+// that leads out of it (through a symbolic link) is refused with an Error, and
+// a present file elsewhere is left where it is. Returns the file written.
+Path writeSong(const Song& song, const Path& folder, const std::optional<Path>& current,
+               const std::optional<Path>& showFolder, BackupStore* backups, const Log& log);
 
 // Backs up the present file through the store (a failed backup is logged and
 // the save goes on), writes the setlist atomically, and removes an older-named
