@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "TavrinCore/timebase/TimeMath.h"
 #include "TavrinStretch/Stretch.h"
 
 namespace tavrin {
@@ -15,12 +16,8 @@ namespace {
 const std::vector<WarpTime::Ramp> kNoRamps;
 const std::vector<WarpPlan::PitchStep> kNoSteps;
 
-int64_t roundHalfAway(double x) {
-  return static_cast<int64_t>(std::llround(x));
-}
-
 int64_t stepFrame(const WarpPlan::PitchStep& step, double rate) {
-  return roundHalfAway(rate * step.at);
+  return timemath::roundedInt64(rate * step.at);
 }
 
 double pitchAtFrame(int64_t frame, double base, const std::vector<WarpPlan::PitchStep>& steps,
@@ -115,7 +112,8 @@ double LiveStretch::filePosition(int64_t conformed) const {
 }
 
 int64_t LiveStretch::inputFrame(int64_t conformed) const {
-  return inLatency_ + roundHalfAway(filePosition(conformed) + static_cast<double>(outLatency_));
+  return inLatency_ +
+         timemath::roundedInt64(filePosition(conformed) + static_cast<double>(outLatency_));
 }
 
 double LiveStretch::pitchAt(int64_t songFrame, const Request& request) const {
@@ -270,9 +268,10 @@ bool LiveStretch::readBlock(File& file, ReadBuffer& buffer, const Request& reque
       if (split > done && split < end) end = split;
     }
     const int64_t target =
-        withRamps ? std::max(inputFrame(request.conformedFrame + end), nextInput_)
-                  : std::max(base_ + roundHalfAway(ratio_ * static_cast<double>(outDone_ + end)),
-                             nextInput_);
+        withRamps
+            ? std::max(inputFrame(request.conformedFrame + end), nextInput_)
+            : std::max(base_ + timemath::roundedInt64(ratio_ * static_cast<double>(outDone_ + end)),
+                       nextInput_);
     const int64_t count = std::min(target - nextInput_, inputCapacity_);
     if (!loadInput(file, buffer, request.fileLength, nextInput_, count)) return false;
     float* out[2] = {output_[0].get() + done, output_[1].get() + done};

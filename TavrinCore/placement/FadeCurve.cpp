@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TavrinCore/timebase/TimeMath.h"
+
 namespace tavrin {
 
 namespace {
 
 double exponent(double clampedShape) {
   return 1.0 + 3.0 * std::fabs(clampedShape);
-}
-
-// Halves away from zero, as every seconds-to-frames conversion rounds.
-int64_t roundFrames(double x) {
-  return static_cast<int64_t>(std::llround(x));
 }
 
 double finiteOrZeroClamped(double s) {
@@ -119,8 +116,8 @@ std::vector<GainPiece> FadeCurve::pieces(int64_t start, int64_t end, float from,
       pieceEnd = end;
       gain = to;
     } else {
-      pieceEnd = start + roundFrames(static_cast<double>(len) * static_cast<double>(k) /
-                                     static_cast<double>(n));
+      pieceEnd = start + timemath::roundedInt64(static_cast<double>(len) * static_cast<double>(k) /
+                                                static_cast<double>(n));
       if (pieceEnd <= previousEnd) continue;
       const double u = static_cast<double>(pieceEnd - start) / static_cast<double>(len);
       const double progress = rising ? fadeIn(u, s) : 1.0 - fadeIn(1.0 - u, s);
