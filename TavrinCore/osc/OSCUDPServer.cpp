@@ -41,6 +41,7 @@ struct OSCUDPServer::Impl {
   std::unordered_map<OSCPeer, std::list<OSCPeer>::iterator> peers;
   std::unordered_map<OSCPeer, int64_t> lastRefusalLog;
   ServiceAdvertiser* advertiser = nullptr;
+  std::string bindAddress;
 
   std::mutex handlerLock;
   PacketHandler onPacket;
@@ -153,6 +154,19 @@ void OSCUDPServer::start(uint16_t port, std::optional<std::string> serviceName,
     syncOnQueue([&] {
       asio::ip::udp::socket s(impl->io);
       std::error_code ec;
+      if (!impl->bindAddress.empty()) {
+        const auto address = asio::ip::make_address(impl->bindAddress);
+        s.open(address.is_v6() ? asio::ip::udp::v6() : asio::ip::udp::v4());
+        s.set_option(asio::socket_base::reuse_address(true));
+        s.set_option(asio::socket_base::receive_buffer_size(kReceiveBufferBytes), ec);
+        s.set_option(asio::socket_base::send_buffer_size(kSendBufferBytes), ec);
+        s.bind({address, port});
+        bound = s.local_endpoint().port();
+        impl->socket.emplace(std::move(s));
+        impl->socketIsV6 = address.is_v6();
+        ++impl->generation;
+        return;
+      }
       bool v6 = true;
       s.open(asio::ip::udp::v6(), ec);
       if (!ec) s.set_option(asio::ip::v6_only(false), ec);
@@ -256,6 +270,11 @@ void OSCUDPServer::stop() {
     impl->advertiser = nullptr;
   }
   setState(OSCServerState::idle());
+}
+
+void OSCUDPServer::setBindAddress(std::string address) {
+  Impl* impl = impl_.get();
+  syncOnQueue([&] { impl->bindAddress = std::move(address); });
 }
 
 void OSCUDPServer::send(const OSCPacket& packet, const OSCPeer& peer) {

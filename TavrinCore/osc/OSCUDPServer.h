@@ -66,6 +66,9 @@ class OSCUDPServer {
              const std::string& serviceType = "_tavrin._udp",
              ServiceAdvertiser* advertiser = nullptr);
   void stop();
+  // The address to bind instead of every interface ("127.0.0.1", "::1");
+  // tests keep their traffic on loopback with it. Takes effect at start().
+  void setBindAddress(std::string address);
 
   // Encodes here, sends on the network thread; dropped for unknown peers.
   void send(const OSCPacket& packet, const OSCPeer& peer);

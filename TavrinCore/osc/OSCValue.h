@@ -54,9 +54,12 @@ class OSCValue {
   OSCValue(double v) : v_(v) {}
   OSCValue(OSCTimetag v) : v_(v) {}
   OSCValue(bool v) : v_(v) {}
-  static OSCValue blob(OSCBlob bytes) { return OSCValue(Storage(Blob{std::move(bytes)})); }
-  static OSCValue nil() { return OSCValue(Storage(Nil{})); }
-  static OSCValue impulse() { return OSCValue(Storage(Impulse{})); }
+  OSCValue(Blob b) : v_(std::in_place_type<Blob>, std::move(b)) {}
+  OSCValue(Nil) : v_(std::in_place_type<Nil>) {}
+  OSCValue(Impulse) : v_(std::in_place_type<Impulse>) {}
+  static OSCValue blob(OSCBlob bytes) { return OSCValue(Blob{std::move(bytes)}); }
+  static OSCValue nil() { return OSCValue(Nil{}); }
+  static OSCValue impulse() { return OSCValue(Impulse{}); }
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   char typeTag() const;
@@ -73,7 +76,6 @@ class OSCValue {
   bool operator==(const OSCValue& other) const;
 
  private:
-  explicit OSCValue(Storage s) : v_(std::move(s)) {}
   Storage v_;
 };
 

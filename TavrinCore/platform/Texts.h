@@ -21,4 +21,7 @@ inline constexpr const char* kReadFailed = "Could not read \"{}\": {}";
 // Temporary folders.
 inline constexpr const char* kTempBaseFailed = "Could not create a private temporary folder: {}";
 
+// Raw DEFLATE streams.
+inline constexpr const char* kDeflateSize = "Deflate: expected {} bytes, got {}.";
+
 }  // namespace tavrin::texts::platform
