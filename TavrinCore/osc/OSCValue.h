@@ -46,6 +46,7 @@ class OSCValue {
       std::variant<int32_t, float, String, Blob, int64_t, double, OSCTimetag, bool, Nil, Impulse>;
   enum class Kind { int32, float32, string, blob, int64, double_, timetag, boolean, nil, impulse };
 
+  OSCValue() : v_(std::in_place_type<Nil>) {}  // nil
   OSCValue(int32_t v) : v_(v) {}
   OSCValue(float v) : v_(v) {}
   OSCValue(std::string text) : v_(String{std::move(text)}) {}
