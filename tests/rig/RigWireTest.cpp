@@ -13,7 +13,9 @@ namespace tavrin {
 
 namespace {
 using K = RemoteAction::Kind;
-RemoteAction simple(K k) { return RemoteAction::simple(k); }
+RemoteAction simple(K k) {
+  return RemoteAction::simple(k);
+}
 RemoteAction with(K k, int64_t n) {
   auto a = RemoteAction::simple(k);
   a.number = n;
@@ -61,7 +63,8 @@ TEST(RemoteActions, ParseTheirAddressesAndGates) {
       {"vamp count 0", OSCMessage("/tavrin/vamp/count", {0}), std::nullopt},
       {"vamp count 2.7", OSCMessage("/tavrin/vamp/count", {2.7}), vampCount(2)},
       {"vamp count 5000", OSCMessage("/tavrin/vamp/count", {5000}), vampCount(999)},
-      {"vamp count I", OSCMessage("/tavrin/vamp/count", {OSCValue::impulse()}), vampCount(std::nullopt)},
+      {"vamp count I", OSCMessage("/tavrin/vamp/count", {OSCValue::impulse()}),
+       vampCount(std::nullopt)},
       {"vamp count bare", OSCMessage("/tavrin/vamp/count"), vampCount(std::nullopt)},
       {"vamp count N", OSCMessage("/tavrin/vamp/count", {OSCValue::nil()}), std::nullopt},
       {"select -3", OSCMessage("/tavrin/setlist/select", {-3}), with(K::selectSong, -3)},
@@ -132,10 +135,12 @@ TEST(RigClocks, TravelAsThirtySixArgumentsAndReadOlderForms) {
     std::function<void(const RigClock&)> check;
   };
   const Case cases[] = {
-      {"span capped", 34, 900.0, [](const RigClock& r) { EXPECT_EQ(r.crossfade->spanSeconds, 600.0); }},
+      {"span capped", 34, 900.0,
+       [](const RigClock& r) { EXPECT_EQ(r.crossfade->spanSeconds, 600.0); }},
       {"span zero", 34, 0.0, [](const RigClock& r) { EXPECT_FALSE(r.crossfade); }},
       {"negative from entry", 31, -1, [](const RigClock& r) { EXPECT_FALSE(r.crossfade); }},
-      {"negative set start", 30, int64_t(-5), [](const RigClock& r) { EXPECT_EQ(r.setStartHostNs, 0); }},
+      {"negative set start", 30, int64_t(-5),
+       [](const RigClock& r) { EXPECT_EQ(r.setStartHostNs, 0); }},
       {"non-finite anchor", 2, std::numeric_limits<double>::infinity(),
        [](const RigClock& r) { EXPECT_EQ(r.anchorSeconds, 0.0); }},
   };
@@ -191,7 +196,8 @@ TEST(ScoreBlobs, ChunkHashAndAssemble) {
   const Uuid lane = Uuid::random();
   std::vector<ScoreChunk> chunks;
   for (size_t i = blob.count(); i-- > 0;)
-    chunks.push_back(*ScoreChunk::parse(OSCPacket::decode(blob.message(lane, i).encode()).messages()[0]));
+    chunks.push_back(
+        *ScoreChunk::parse(OSCPacket::decode(blob.message(lane, i).encode()).messages()[0]));
   EXPECT_EQ(chunks[0].hash, blob.hash);
   ScoreAssembly a(chunks[0]);
   EXPECT_EQ(a.missing().front(), 0);
@@ -210,7 +216,9 @@ TEST(ScoreBlobs, ChunkHashAndAssemble) {
 
 TEST(ScoreBlobs, ChunkParsingRefusesWhatIsNotAChunk) {
   const std::string lane = Uuid::random().string();
-  auto chunk = [&](std::vector<OSCValue> args) { return OSCMessage("/tavrin/score", std::move(args)); };
+  auto chunk = [&](std::vector<OSCValue> args) {
+    return OSCMessage("/tavrin/score", std::move(args));
+  };
   const OSCValue bytes = OSCValue::blob("abc");
   struct Case {
     const char* name;
@@ -219,7 +227,8 @@ TEST(ScoreBlobs, ChunkParsingRefusesWhatIsNotAChunk) {
   };
   const Case cases[] = {
       {"good", chunk({lane, -5, 0, 1, 3, bytes}), true},
-      {"64-bit integers", chunk({lane, int64_t(5), int64_t(0), int64_t(1), int64_t(3), bytes}), true},
+      {"64-bit integers", chunk({lane, int64_t(5), int64_t(0), int64_t(1), int64_t(3), bytes}),
+       true},
       {"seventh ignored", chunk({lane, 1, 0, 1, 3, bytes, 9}), true},
       {"index == count", chunk({lane, 1, 1, 1, 3, bytes}), false},
       {"count 0", chunk({lane, 1, 0, 0, 3, bytes}), false},
