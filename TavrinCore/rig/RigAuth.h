@@ -7,7 +7,7 @@ namespace tavrin::RigAuth {
 
 // The fixed first line of every proof: 16 ASCII bytes ending in a line feed.
 // The satellites build their proofs with the same line.
-inline constexpr const char kProofPrefix[] = "tavrin-rig-v1:\n\n";
+inline constexpr const char kProofPrefix[] = "tavrin-rig-auth\n";
 static_assert(sizeof(kProofPrefix) - 1 == 16);
 
 // 16 secure random bytes as 32 lower-case hex digits; nothing when the random

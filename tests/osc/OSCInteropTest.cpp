@@ -39,9 +39,9 @@ TEST(OSCInterop, OscdumpPrintsWhatTheClientSends) {
   }
   ASSERT_TRUE(ready);
 
-  client.send(OSCMessage("/all", {int32_t(-7), 1.5f, "text", OSCValue::blob("abc"), int64_t(1) << 40,
-                                  2.25, OSCTimetag{0x0000000100000002ull}, true, false, OSCValue::nil(),
-                                  OSCValue::impulse()}));
+  client.send(OSCMessage("/all", {int32_t(-7), 1.5f, "text", OSCValue::blob("abc"),
+                                  int64_t(1) << 40, 2.25, OSCTimetag{0x0000000100000002ull}, true,
+                                  false, OSCValue::nil(), OSCValue::impulse()}));
   RigClock clock;
   clock.generation = 3;
   clock.isPlaying = true;
