@@ -13,12 +13,12 @@
 
 using namespace tavrin;
 
-#define OSC_FUZZ_CHECK(c)                                                      \
-  do {                                                                         \
-    if (!(c)) {                                                                \
+#define OSC_FUZZ_CHECK(c)                                                           \
+  do {                                                                              \
+    if (!(c)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #c); \
-      std::abort();                                                            \
-    }                                                                          \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

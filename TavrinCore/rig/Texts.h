@@ -19,4 +19,9 @@ inline constexpr const char* kNonceFailed =
 inline constexpr const char* kSatelliteRefused =
     "Rig: {} refused: the rig serves at most {} satellites";
 
+// The aggregate device: "The aggregate device could not be made (CoreAudio
+// <status>)" with this system's words and status (-1: unknown).
+inline constexpr const char* kAggregateUnavailable =
+    "The aggregate device could not be made (audio -1)";
+
 }  // namespace tavrin::texts::rig

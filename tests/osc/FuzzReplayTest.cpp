@@ -20,7 +20,8 @@ namespace {
 
 std::vector<std::string> corpus(const std::string& name) {
   std::vector<std::string> out;
-  for (auto& e : std::filesystem::directory_iterator(std::string(TAVRIN_SOURCE_DIR) + "/fuzz/corpus/" + name)) {
+  for (auto& e : std::filesystem::directory_iterator(std::string(TAVRIN_SOURCE_DIR) +
+                                                     "/fuzz/corpus/" + name)) {
     std::ifstream in(e.path(), std::ios::binary);
     out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -31,7 +32,9 @@ void replay(const std::string& name, int (*target)(const uint8_t*, size_t)) {
   const auto seeds = corpus(name);
   ASSERT_FALSE(seeds.empty());
   std::mt19937 rng(2026);
-  auto run = [&](const std::string& s) { target(reinterpret_cast<const uint8_t*>(s.data()), s.size()); };
+  auto run = [&](const std::string& s) {
+    target(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
   for (const auto& s : seeds) run(s);
   // Byte flips, truncations and word overwrites: the faults a network makes.
   for (int i = 0; i < 20000; ++i) {
@@ -40,7 +43,9 @@ void replay(const std::string& name, int (*target)(const uint8_t*, size_t)) {
       case 0:
         if (!s.empty()) s[rng() % s.size()] ^= char(1u << (rng() % 8));
         break;
-      case 1: s.resize(rng() % (s.size() + 1)); break;
+      case 1:
+        s.resize(rng() % (s.size() + 1));
+        break;
       case 2:
         if (s.size() >= 4) {
           const size_t at = (rng() % (s.size() / 4)) * 4;
@@ -48,7 +53,9 @@ void replay(const std::string& name, int (*target)(const uint8_t*, size_t)) {
           for (int k = 0; k < 4; ++k) s[at + k] = char(w >> (8 * (3 - k)));
         }
         break;
-      case 3: s += seeds[rng() % seeds.size()].substr(0, 4 * (rng() % 4)); break;
+      case 3:
+        s += seeds[rng() % seeds.size()].substr(0, 4 * (rng() % 4));
+        break;
     }
     run(s);
   }
@@ -56,7 +63,11 @@ void replay(const std::string& name, int (*target)(const uint8_t*, size_t)) {
 
 }  // namespace
 
-TEST(FuzzReplay, OSCPacketDecoder) { replay("osc_packet", fuzzOSCPacket); }
-TEST(FuzzReplay, RigChunkReader) { replay("rig_chunk", fuzzRigChunk); }
+TEST(FuzzReplay, OSCPacketDecoder) {
+  replay("osc_packet", fuzzOSCPacket);
+}
+TEST(FuzzReplay, RigChunkReader) {
+  replay("rig_chunk", fuzzRigChunk);
+}
 
 }  // namespace tavrin
