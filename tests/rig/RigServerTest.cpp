@@ -284,3 +284,33 @@ TEST(RigServer, ADocumentThatCannotBeEncodedKeepsThePreviousOne) {
 }
 
 }  // namespace tavrin
+
+#include "TavrinCore/osc/RigBrowser.h"
+
+namespace tavrin {
+
+TEST(RigServer, AnAdvertisedRigIsFoundByTheBrowser) {
+  InProcessServiceDirectory directory;
+  RigBrowser browser(directory);
+  std::vector<FoundService> found;
+  std::vector<std::string> states;
+  browser.onResults = [&](const std::vector<FoundService>& l) { found = l; };
+  browser.onState = [&](const std::string& s) { states.push_back(s); };
+  browser.start("_tavrin._udp");
+  auto advertiser = directory.makeAdvertiser();
+  {
+    ManualHostClock clock;
+    MainQueue main(clock);
+    RigServer server("Front of House", main, clock);
+    server.transport().setBindAddress("127.0.0.1");
+    server.start(0, true, advertiser.get());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "Front of House");
+    server.stop();
+    EXPECT_TRUE(found.empty());
+  }
+  browser.stop();
+  EXPECT_EQ(states, (std::vector<std::string>{"browsing", "stopped"}));
+}
+
+}  // namespace tavrin
