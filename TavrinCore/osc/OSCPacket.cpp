@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -34,6 +35,10 @@ void putString(std::string& out, std::string_view s) {
 // UTF-8 with every invalid sequence replaced by U+FFFD. Strings from the
 // network end up in logs and lists, so they are made well-formed here once.
 std::string sanitiseUtf8(std::string_view in) {
+  // Nearly every string on the wire is ASCII: copied whole.
+  if (std::all_of(in.begin(), in.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(in);
   std::string out;
   out.reserve(in.size());
   size_t i = 0;
@@ -87,16 +92,19 @@ class Reader {
   bool atEnd() const { return pos_ >= end_; }
   char peek() const { return *pos_; }
 
-  std::string string() {
+  // The raw bytes of an OSC-string (type tags and headers are looked at in
+  // place; only what is kept is copied).
+  std::string_view view() {
     const void* zero = std::memchr(pos_, 0, left());
     if (!zero) throw OSCDecodeError(T::kUnterminatedString);
     const size_t n = size_t(static_cast<const char*>(zero) - pos_);
     const size_t advance = n + (4 - n % 4);
     if (advance > left()) throw OSCDecodeError(T::kStringPadding);
-    std::string text = sanitiseUtf8(std::string_view(pos_, n));
+    const std::string_view text(pos_, n);
     pos_ += advance;
     return text;
   }
+  std::string string() { return sanitiseUtf8(view()); }
 
   uint32_t word32() {
     if (left() < 4) throw OSCDecodeError(T::kArgumentPastEnd);
@@ -137,8 +145,9 @@ OSCMessage readMessage(Reader& r) {
   if (m.address.empty() || m.address[0] != '/')
     throw OSCDecodeError(fmt::format(T::kAddressSlash, m.address));
   if (r.atEnd()) throw OSCDecodeError(fmt::format(T::kNoTypeTags, m.address));
-  const std::string tags = r.string();
-  if (tags.empty() || tags[0] != ',') throw OSCDecodeError(fmt::format(T::kTypeTagComma, tags));
+  const std::string_view tags = r.view();
+  if (tags.empty() || tags[0] != ',')
+    throw OSCDecodeError(fmt::format(T::kTypeTagComma, sanitiseUtf8(tags)));
   // Every tag stands for at least nothing, so the list is bounded by the
   // datagram's own size; no growth beyond it.
   m.arguments.reserve(tags.size() - 1);
@@ -188,8 +197,9 @@ OSCMessage readMessage(Reader& r) {
 }
 
 OSCBundle readBundle(Reader& r, int depth) {
-  const std::string header = r.string();
-  if (header != "#bundle") throw OSCDecodeError(fmt::format(T::kNotBundleHeader, header));
+  const std::string_view header = r.view();
+  if (header != "#bundle")
+    throw OSCDecodeError(fmt::format(T::kNotBundleHeader, sanitiseUtf8(header)));
   if (depth >= OSCPacket::kMaxBundleDepth)
     throw OSCDecodeError(fmt::format(T::kTooDeep, OSCPacket::kMaxBundleDepth));
   OSCBundle b;
@@ -217,37 +227,103 @@ OSCPacket readPacket(Reader& r, int depth) {
 
 }  // namespace
 
+namespace {
+
+size_t paddedString(size_t n) {
+  return n + (4 - n % 4);
+}
+
+size_t argumentBytes(const OSCValue& a) {
+  switch (a.kind()) {
+    case OSCValue::Kind::int32:
+    case OSCValue::Kind::float32:
+      return 4;
+    case OSCValue::Kind::int64:
+    case OSCValue::Kind::double_:
+    case OSCValue::Kind::timetag:
+      return 8;
+    case OSCValue::Kind::string:
+      return paddedString(a.stringValue()->size());
+    case OSCValue::Kind::blob: {
+      const size_t n = std::min<size_t>(a.blobValue()->size(), 0xffffffffu);
+      return 4 + n + (4 - n % 4) % 4;
+    }
+    default:
+      return 0;
+  }
+}
+
+char* w32(char* p, uint32_t v) {
+  p[0] = char(v >> 24);
+  p[1] = char(v >> 16);
+  p[2] = char(v >> 8);
+  p[3] = char(v);
+  return p + 4;
+}
+char* w64(char* p, uint64_t v) {
+  return w32(w32(p, uint32_t(v >> 32)), uint32_t(v));
+}
+char* wString(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  p += s.size();
+  const size_t zeros = 4 - s.size() % 4;
+  std::memset(p, 0, zeros);
+  return p + zeros;
+}
+
+}  // namespace
+
 void OSCMessage::encodeInto(std::string& out) const {
-  putString(out, address);
-  out.push_back(',');
-  for (const auto& a : arguments) out.push_back(a.typeTag());
-  out.append(4 - (arguments.size() + 1) % 4, '\0');
+  // One exact-size growth, then plain stores: the clock goes out ten times a
+  // second to every satellite.
+  size_t size = paddedString(address.size()) + paddedString(arguments.size() + 1);
+  for (const auto& a : arguments) size += argumentBytes(a);
+  const size_t at = out.size();
+  out.resize(at + size);
+  char* p = out.data() + at;
+  p = wString(p, address);
+  char* tags = p;
+  *tags++ = ',';
+  for (const auto& a : arguments) *tags++ = a.typeTag();
+  const size_t tagZeros = 4 - (arguments.size() + 1) % 4;
+  std::memset(tags, 0, tagZeros);
+  p = tags + tagZeros;
   for (const auto& a : arguments) {
-    std::visit(
-        [&](const auto& v) {
-          using V = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<V, int32_t>) {
-            put32(out, uint32_t(v));
-          } else if constexpr (std::is_same_v<V, float>) {
-            put32(out, std::bit_cast<uint32_t>(v));
-          } else if constexpr (std::is_same_v<V, OSCValue::String>) {
-            putString(out, v.text);
-          } else if constexpr (std::is_same_v<V, OSCValue::Blob>) {
-            // Blobs of 4 GB and more cannot be described in 32 bits; no
-            // caller builds them, so the length is cut to what fits.
-            const size_t n = std::min<size_t>(v.bytes.size(), 0xffffffffu);
-            put32(out, uint32_t(n));
-            out.append(v.bytes.data(), n);
-            out.append((4 - n % 4) % 4, '\0');
-          } else if constexpr (std::is_same_v<V, int64_t>) {
-            put64(out, uint64_t(v));
-          } else if constexpr (std::is_same_v<V, double>) {
-            put64(out, std::bit_cast<uint64_t>(v));
-          } else if constexpr (std::is_same_v<V, OSCTimetag>) {
-            put64(out, v.raw);
-          }
-        },
-        a.storage());
+    switch (a.kind()) {
+      case OSCValue::Kind::int32:
+        p = w32(p, uint32_t(std::get<int32_t>(a.storage())));
+        break;
+      case OSCValue::Kind::float32:
+        p = w32(p, std::bit_cast<uint32_t>(std::get<float>(a.storage())));
+        break;
+      case OSCValue::Kind::string:
+        p = wString(p, *a.stringValue());
+        break;
+      case OSCValue::Kind::blob: {
+        // Blobs of 4 GB and more cannot be described in 32 bits; no caller
+        // builds them, so the length is cut to what fits.
+        const OSCBlob& b = *a.blobValue();
+        const size_t n = std::min<size_t>(b.size(), 0xffffffffu);
+        p = w32(p, uint32_t(n));
+        std::memcpy(p, b.data(), n);
+        p += n;
+        const size_t zeros = (4 - n % 4) % 4;
+        std::memset(p, 0, zeros);
+        p += zeros;
+        break;
+      }
+      case OSCValue::Kind::int64:
+        p = w64(p, uint64_t(std::get<int64_t>(a.storage())));
+        break;
+      case OSCValue::Kind::double_:
+        p = w64(p, std::bit_cast<uint64_t>(std::get<double>(a.storage())));
+        break;
+      case OSCValue::Kind::timetag:
+        p = w64(p, std::get<OSCTimetag>(a.storage()).raw);
+        break;
+      default:
+        break;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TavrinCore/osc/RigBrowser.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/rig/RigAuth.h"
 #include "TavrinCore/rig/RigProtocol.h"
@@ -284,8 +285,6 @@ TEST(RigServer, ADocumentThatCannotBeEncodedKeepsThePreviousOne) {
 }
 
 }  // namespace tavrin
-
-#include "TavrinCore/osc/RigBrowser.h"
 
 namespace tavrin {
 
