@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TavrinCore/platform/JsonUuid.h"
 #include "TavrinCore/song/Texts.h"
 
 namespace tavrin::songcoding {
@@ -45,9 +46,7 @@ int64_t addTicks(int64_t a, int64_t b) {
 }
 
 Uuid uuid(const json::Reader& reader) {
-  auto parsed = Uuid::parse(reader.asString());
-  if (!parsed) reader.fail(texts::song::kBadUuid);
-  return *parsed;
+  return json::uuid(reader);
 }
 
 Uuid uuid(const json::Reader& reader, std::string_view key) {
