@@ -7,7 +7,7 @@
 
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
-#include "TavrinCore/players/DisplayKind.h"
+#include "TavrinCore/song/DisplayKind.h"
 #include "TavrinCore/song/MIDIMessage.h"
 
 namespace tavrin {
