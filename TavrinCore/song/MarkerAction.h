@@ -88,7 +88,4 @@ struct MarkerAction {
   bool operator==(const MarkerAction&) const = default;
 };
 
-// Whether a text is an IPv4 or IPv6 literal or a host name (RFC 1123 labels).
-bool isHostLiteralOrName(std::string_view host);
-
 }  // namespace tavrin
