@@ -6,10 +6,10 @@
 #include <string>
 
 #include "TavrinCore/osc/OSCPacket.h"
-#include "TavrinCore/rig/RemoteAction.h"
-#include "TavrinCore/rig/RigClock.h"
+#include "TavrinCore/rig/wire/RemoteAction.h"
+#include "TavrinCore/rig/wire/RigClock.h"
 #include "TavrinCore/rig/RigServer.h"
-#include "TavrinCore/rig/ScoreBlob.h"
+#include "TavrinCore/rig/wire/ScoreBlob.h"
 
 using namespace tavrin;
 

@@ -8,7 +8,7 @@
 
 #include "TavrinCore/osc/OSCPacket.h"
 #include "TavrinCore/platform/Error.h"
-#include "TavrinCore/rig/ScoreBlob.h"
+#include "TavrinCore/rig/wire/ScoreBlob.h"
 
 using namespace tavrin;
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "TavrinCore/audio/AudioDeviceControl.h"
+#include "TavrinCore/platform/audiodevice/AudioDeviceControl.h"
 
 // The aggregate device that joins the audio interface and a loop-back driver
 // for a DAW on this computer feeding timecode. This system has no aggregate

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "TavrinCore/platform/Published.h"
-#include "TavrinCore/rig/RigClock.h"
+#include "TavrinCore/rig/wire/RigClock.h"
 #include "TavrinCore/rig/RigServer.h"
 
 namespace tavrin {

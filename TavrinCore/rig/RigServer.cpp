@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "TavrinCore/platform/Error.h"
-#include "TavrinCore/rig/RigAuth.h"
-#include "TavrinCore/rig/RigProtocol.h"
+#include "TavrinCore/rig/wire/RigAuth.h"
+#include "TavrinCore/rig/wire/RigProtocol.h"
 #include "TavrinCore/rig/Texts.h"
 
 namespace tavrin {

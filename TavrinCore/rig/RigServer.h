@@ -15,9 +15,9 @@
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/MainQueue.h"
 #include "TavrinCore/platform/Uuid.h"
-#include "TavrinCore/rig/RemoteAction.h"
-#include "TavrinCore/rig/RigClock.h"
-#include "TavrinCore/rig/ScoreBlob.h"
+#include "TavrinCore/rig/wire/RemoteAction.h"
+#include "TavrinCore/rig/wire/RigClock.h"
+#include "TavrinCore/rig/wire/ScoreBlob.h"
 
 namespace tavrin {
 

@@ -10,9 +10,9 @@
 
 #include "TavrinCore/osc/OSCPacket.h"
 #include "TavrinCore/platform/Base64.h"
-#include "TavrinCore/rig/RigClock.h"
+#include "TavrinCore/rig/wire/RigClock.h"
 #include "TavrinCore/rig/RigServer.h"
-#include "TavrinCore/rig/ScoreBlob.h"
+#include "TavrinCore/rig/wire/ScoreBlob.h"
 
 using namespace tavrin;
 

@@ -3,7 +3,7 @@
 #include <asio.hpp>
 
 #include "TavrinCore/osc/OSCUDPClient.h"
-#include "TavrinCore/rig/RigClock.h"
+#include "TavrinCore/rig/wire/RigClock.h"
 #include "osc/Subprocess.h"
 
 namespace tavrin {

@@ -2,8 +2,8 @@
 
 #include <asio.hpp>
 
-#include "TavrinCore/rig/RigAuth.h"
-#include "TavrinCore/rig/RigProtocol.h"
+#include "TavrinCore/rig/wire/RigAuth.h"
+#include "TavrinCore/rig/wire/RigProtocol.h"
 #include "TavrinCore/rig/RigPublisher.h"
 #include "osc/Subprocess.h"
 #include "rig/FakeEngine.h"

@@ -2,8 +2,8 @@
 
 #include "TavrinCore/osc/RigBrowser.h"
 #include "TavrinCore/platform/Json.h"
-#include "TavrinCore/rig/RigAuth.h"
-#include "TavrinCore/rig/RigProtocol.h"
+#include "TavrinCore/rig/wire/RigAuth.h"
+#include "TavrinCore/rig/wire/RigProtocol.h"
 #include "rig/RigHarness.h"
 
 namespace tavrin {

@@ -4,10 +4,10 @@
 
 #include "TavrinCore/platform/Deflate.h"
 #include "TavrinCore/platform/Error.h"
-#include "TavrinCore/rig/RemoteAction.h"
-#include "TavrinCore/rig/RigAuth.h"
-#include "TavrinCore/rig/RigClock.h"
-#include "TavrinCore/rig/ScoreBlob.h"
+#include "TavrinCore/rig/wire/RemoteAction.h"
+#include "TavrinCore/rig/wire/RigAuth.h"
+#include "TavrinCore/rig/wire/RigClock.h"
+#include "TavrinCore/rig/wire/ScoreBlob.h"
 
 namespace tavrin {
 

@@ -1,4 +1,4 @@
-#include "TavrinCore/rig/RigAuth.h"
+#include "TavrinCore/rig/wire/RigAuth.h"
 
 #include "TavrinCore/platform/Crypto.h"
 

@@ -1,8 +1,8 @@
-#include "TavrinCore/rig/RigClock.h"
+#include "TavrinCore/rig/wire/RigClock.h"
 
 #include <cmath>
 
-#include "TavrinCore/rig/RigProtocol.h"
+#include "TavrinCore/rig/wire/RigProtocol.h"
 
 namespace tavrin {
 

@@ -1,4 +1,4 @@
-#include "TavrinCore/rig/ScoreBlob.h"
+#include "TavrinCore/rig/wire/ScoreBlob.h"
 
 #include "TavrinCore/platform/Deflate.h"
 

@@ -1,10 +1,9 @@
-#include "TavrinCore/rig/RemoteAction.h"
+#include "TavrinCore/rig/wire/RemoteAction.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "TavrinCore/rig/Texts.h"
 
 namespace tavrin {
 
