@@ -6,9 +6,9 @@
 #include <string>
 
 #include "TavrinCore/osc/OSCPacket.h"
+#include "TavrinCore/rig/RigServer.h"
 #include "TavrinCore/rig/wire/RemoteAction.h"
 #include "TavrinCore/rig/wire/RigClock.h"
-#include "TavrinCore/rig/RigServer.h"
 #include "TavrinCore/rig/wire/ScoreBlob.h"
 
 using namespace tavrin;

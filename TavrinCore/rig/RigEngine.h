@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "TavrinCore/platform/Published.h"
-#include "TavrinCore/rig/wire/RigClock.h"
 #include "TavrinCore/rig/RigServer.h"
+#include "TavrinCore/rig/wire/RigClock.h"
 
 namespace tavrin {
 

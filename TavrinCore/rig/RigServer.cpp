@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "TavrinCore/platform/Error.h"
+#include "TavrinCore/rig/Texts.h"
 #include "TavrinCore/rig/wire/RigAuth.h"
 #include "TavrinCore/rig/wire/RigProtocol.h"
-#include "TavrinCore/rig/Texts.h"
 
 namespace tavrin {
 

@@ -10,8 +10,8 @@
 
 #include "TavrinCore/osc/OSCPacket.h"
 #include "TavrinCore/platform/Base64.h"
-#include "TavrinCore/rig/wire/RigClock.h"
 #include "TavrinCore/rig/RigServer.h"
+#include "TavrinCore/rig/wire/RigClock.h"
 #include "TavrinCore/rig/wire/ScoreBlob.h"
 
 using namespace tavrin;

@@ -2,9 +2,9 @@
 
 #include <asio.hpp>
 
+#include "TavrinCore/rig/RigPublisher.h"
 #include "TavrinCore/rig/wire/RigAuth.h"
 #include "TavrinCore/rig/wire/RigProtocol.h"
-#include "TavrinCore/rig/RigPublisher.h"
 #include "osc/Subprocess.h"
 #include "rig/FakeEngine.h"
 #include "rig/RigHarness.h"
