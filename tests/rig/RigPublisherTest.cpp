@@ -54,6 +54,9 @@ TEST(RigPublisher, APythonSatelliteFollowsTheRigEndToEnd) {
   const Uuid player = Uuid::random();
   const Uuid lane = Uuid::random();
   h.engine->marks[player][lane] = ScoreBlob::fromJson("{}");
+  h.engine->upcoming = json::Value{{"name", "Second / Encore"}};
+  h.engine->changed.emit();
+  h.main.runDue();
   test::Subprocess sat({"/usr/bin/python3",
                         std::string(TAVRIN_TEST_SOURCE_DIR) + "/rig/fake_satellite.py",
                         std::to_string(h.port), "backstage", player.string()});
@@ -80,6 +83,8 @@ TEST(RigPublisher, APythonSatelliteFollowsTheRigEndToEnd) {
   EXPECT_EQ(out["setlist"]["name"], "Friday");
   EXPECT_EQ(out["song"]["name"], "Opener");
   EXPECT_EQ(out["song"]["revision"], 1);
+  EXPECT_TRUE(out["upcoming_fnv_ok"]);
+  EXPECT_EQ(out["upcoming"]["name"], "Second / Encore");
   EXPECT_EQ(out["clock_arguments"], 36);
   EXPECT_EQ(out["marks_index"],
             json::Value::array({lane.string(), int32_t(ScoreBlob::fromJson("{}").hash)}));

@@ -13,6 +13,7 @@ import zlib
 PREFIX = b"tavrin-rig-auth\n"
 SETLIST_LANE = "5C0DE000-0000-4000-8000-00000000534C"
 SONG_LANE = "5C0DE000-0000-4000-8000-00000000504F"
+UPCOMING_LANE = "5C0DE000-0000-4000-8000-000000005550"
 
 
 def pad(b):
@@ -103,7 +104,7 @@ def main():
             lane, h, index, count, size, data = a[:6]
             chunks.setdefault(lane, {"hash": h & 0xFFFFFFFF, "count": count, "size": size, "parts": {}})
             chunks[lane]["parts"][index] = data
-    for lane, name in ((SETLIST_LANE, "setlist"), (SONG_LANE, "song")):
+    for lane, name in ((SETLIST_LANE, "setlist"), (SONG_LANE, "song"), (UPCOMING_LANE, "upcoming")):
         c = chunks[lane]
         raw = b"".join(c["parts"][i] for i in range(c["count"]))
         out[name + "_fnv_ok"] = fnv1a(raw) == c["hash"]
