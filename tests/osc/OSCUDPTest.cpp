@@ -40,9 +40,10 @@ class ServerFixture {
   bool waitMessages(size_t n) {
     return waiter.waitFor([&] { return got.messages.size() >= n; });
   }
-  OSCUDPServer server;
+  // Declared before the server, so they outlive its network thread.
   test::Waiter waiter;
   Received got;
+  OSCUDPServer server;
   uint16_t port = 0;
 };
 
@@ -69,9 +70,9 @@ TEST(OSCUDP, ServerAndClientTalkOverLoopback) {
   EXPECT_EQ(f.got.states[2], OSCServerState::ready(f.port));
   ASSERT_NE(f.port, 0);
 
-  OSCUDPClient client("127.0.0.1", f.port);
   test::Waiter clientWaiter;
   std::vector<OSCMessage> replies;
+  OSCUDPClient client("127.0.0.1", f.port);
   client.setOnPacket([&](const OSCPacket& p, int64_t) {
     clientWaiter.update([&] { replies.push_back(*p.message()); });
   });
@@ -130,9 +131,11 @@ TEST(OSCUDP, PortUnreachableNeverEndsTheClientsReceiveLoop) {
     ServerFixture probe;
     port = probe.port;
   }
-  OSCUDPClient client("127.0.0.1", port);
   test::Waiter w;
   std::vector<std::string> got;
+  test::Waiter sw;
+  std::optional<OSCPeer> peer;
+  OSCUDPClient client("127.0.0.1", port);
   client.setOnPacket(
       [&](const OSCPacket& p, int64_t) { w.update([&] { got.push_back(p.message()->address); }); });
   client.start();
@@ -142,8 +145,6 @@ TEST(OSCUDP, PortUnreachableNeverEndsTheClientsReceiveLoop) {
 
   OSCUDPServer server;
   server.setBindAddress("127.0.0.1");
-  test::Waiter sw;
-  std::optional<OSCPeer> peer;
   server.setOnPacket(
       [&](const OSCPacket&, const OSCPeer& p, int64_t) { sw.update([&] { peer = p; }); });
   server.start(port);
@@ -167,9 +168,9 @@ TEST(OSCUDP, DualStackSocketPrintsIPv6Peers) {
 
 TEST(OSCUDP, ClientStopAfterSendsItsLastPacketAndDropsLaterOnes) {
   ServerFixture f;
-  OSCUDPClient client("127.0.0.1", f.port);
   std::vector<OSCClientState::Kind> states;
   std::mutex m;
+  OSCUDPClient client("127.0.0.1", f.port);
   client.setOnState([&](const OSCClientState& s) {
     std::lock_guard lock(m);
     states.push_back(s.kind);

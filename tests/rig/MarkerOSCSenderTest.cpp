@@ -14,10 +14,10 @@ TEST(MarkerOSC, ArgumentsReadAsTheirTypes) {
 }
 
 TEST(MarkerOSC, SendsThroughOneClientPerHostAndPort) {
-  OSCUDPServer lights;
-  lights.setBindAddress("127.0.0.1");
   test::Waiter w;
   std::vector<OSCMessage> got;
+  OSCUDPServer lights;
+  lights.setBindAddress("127.0.0.1");
   lights.setOnPacket([&](const OSCPacket& p, const OSCPeer&, int64_t) {
     w.update([&] { got.push_back(*p.message()); });
   });
