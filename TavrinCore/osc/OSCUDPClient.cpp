@@ -52,11 +52,11 @@ void OSCUDPClient::syncOnQueue(std::function<void()> job) {
     job();
     return;
   }
-  std::promise<void> done;
-  auto f = done.get_future();
-  asio::post(impl_->io, [&] {
+  auto done = std::make_shared<std::promise<void>>();
+  auto f = done->get_future();
+  asio::post(impl_->io, [job = std::move(job), done] {
     job();
-    done.set_value();
+    done->set_value();
   });
   f.get();
 }

@@ -94,15 +94,13 @@ void OSCUDPServer::syncOnQueue(std::function<void()> job) {
     job();
     return;
   }
-  std::promise<void> done;
-  auto future = done.get_future();
-  asio::post(impl_->io, [&] {
-    try {
-      job();
-      done.set_value();
-    } catch (...) {
-      done.set_exception(std::current_exception());
-    }
+  // The promise lives in the job itself: the caller may return (and its stack
+  // go) while the network thread is still leaving set_value().
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  asio::post(impl_->io, [job = std::move(job), done] {
+    job();
+    done->set_value();
   });
   future.get();
 }
@@ -150,8 +148,10 @@ void OSCUDPServer::start(uint16_t port, std::optional<std::string> serviceName,
   stop();
   Impl* impl = impl_.get();
   uint16_t bound = 0;
-  try {
-    syncOnQueue([&] {
+  // No exception crosses threads: a bind failure comes back as its text.
+  std::string failure;
+  syncOnQueue([&] {
+    try {
       asio::ip::udp::socket s(impl->io);
       std::error_code ec;
       if (!impl->bindAddress.empty()) {
@@ -189,10 +189,11 @@ void OSCUDPServer::start(uint16_t port, std::optional<std::string> serviceName,
       impl->socket.emplace(std::move(s));
       impl->socketIsV6 = v6;
       ++impl->generation;
-    });
-  } catch (const std::system_error& e) {
-    throw Error(fmt::format(T::kListenFailed, port, e.code().message()));
-  }
+    } catch (const std::system_error& e) {
+      failure = e.code().message();
+    }
+  });
+  if (!failure.empty()) throw Error(fmt::format(T::kListenFailed, port, failure));
   setState(OSCServerState::starting());
   if (serviceName && advertiser) {
     impl->advertiser = advertiser;
