@@ -104,6 +104,11 @@ class TransportRenderer {
   void render(int64_t sampleTime, uint64_t hostTime, int64_t frames, float* left, float* right,
               float* ltcOut) noexcept;
 
+  // Render-side state, for tests and diagnostics while no callback runs.
+  const std::optional<CountInTail>& countInTail() const { return countInTail_; }
+  int64_t guideLand() const { return guideLand_; }
+  int64_t guideLatchOnset() const { return guide_.latchOnset(); }
+
   // ---- Shared words ----
   SeqLocked<TransportStatus> status;
   AtomicInt64 callbacksStarted;
