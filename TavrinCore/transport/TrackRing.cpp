@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TavrinCore/transport/MixRun.h"
 #include "TavrinCore/transport/OutputRoute.h"
 
 namespace tavrin {
@@ -71,33 +72,15 @@ float TrackRing::mix(int64_t frames, float* const* outputs, int channels, int64_
   const Take t = take(frames);
   if (t.got <= 0 || channels < 1 || (gainFrom == 0.0f && gainTo == 0.0f)) return 0.0f;
   const OutputRoute route = OutputRoute::of(first * 256 + (count & 255), channels);
-  const float step = (gainTo - gainFrom) / static_cast<float>(frames);
+  mixrun::Gains g;
+  g.p0 = gainFrom;
+  g.dp = (gainTo - gainFrom) / static_cast<float>(frames);
   const float* left = planes_[0].get();
   const float* right = channels_ >= 2 ? planes_[1].get() : left;
-  float peak = 0.0f;
-  int64_t i = slot(t.start);
   float* outL = outputs[route.first] + offset;
-  if (route.pair) {
-    float* outR = outputs[route.first + 1] + offset;
-    for (int64_t j = 0; j < t.got; ++j) {
-      const float g = gainFrom + static_cast<float>(j) * step;
-      const float l = left[i] * g;
-      const float r = right[i] * g;
-      outL[j] += l;
-      outR[j] += r;
-      peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
-      if (++i == capacity_) i = 0;
-    }
-  } else {
-    const bool fold = channels_ >= 2;
-    for (int64_t j = 0; j < t.got; ++j) {
-      const float g = gainFrom + static_cast<float>(j) * step;
-      const float v = (fold ? (left[i] + right[i]) * 0.5f : left[i]) * g;
-      outL[j] += v;
-      peak = std::max(peak, std::fabs(v));
-      if (++i == capacity_) i = 0;
-    }
-  }
+  float* outR = route.pair ? outputs[route.first + 1] + offset : nullptr;
+  const float peak = mixrun::addFromRing(left, right, capacity_, slot(t.start), t.got, route.pair,
+                                         channels_ >= 2, outL, outR, g);
   return peak;
 }
 

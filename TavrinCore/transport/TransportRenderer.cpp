@@ -7,6 +7,7 @@
 #include "TavrinCore/audio/ClickTrack.h"
 #include "TavrinCore/audio/OutputTap.h"
 #include "TavrinCore/timebase/TimeMath.h"
+#include "TavrinCore/transport/MixRun.h"
 #include "TavrinCore/transport/OutputRoute.h"
 
 namespace tavrin {
@@ -659,29 +660,18 @@ float TransportRenderer::renderEnvelopedTrack(size_t slot, const GainEnvelopeTab
     const bool silent = (p0 == 0.0f && p1 == 0.0f) || (t0 == 0.0f && t1 == 0.0f) ||
                         (s.gain == 0.0f && s.gainAtEnd == 0.0f) || !route.usable;
     if (!silent && take.got > 0) {
-      const float dp = (p1 - p0) / static_cast<float>(m);
-      const float dt = (t1 - t0) / static_cast<float>(m);
-      const float ds = (s.gainAtEnd - s.gain) / static_cast<float>(m);
-      int64_t i = ring.slot(take.start);
+      mixrun::Gains g;
+      g.p0 = p0;
+      g.dp = (p1 - p0) / static_cast<float>(m);
+      g.t0 = t0;
+      g.dt = (t1 - t0) / static_cast<float>(m);
+      g.s0 = s.gain;
+      g.ds = (s.gainAtEnd - s.gain) / static_cast<float>(m);
       const int64_t q0 = offset + (f - S);
       float* outL = outputs[route.first] + q0;
       float* outR = route.pair ? outputs[route.first + 1] + q0 : nullptr;
-      for (int64_t k = 0; k < take.got; ++k) {
-        const float kf = static_cast<float>(k);
-        const float g = (p0 + dp * kf) * (t0 + dt * kf) * (s.gain + ds * kf);
-        if (outR) {
-          const float l = left[i] * g;
-          const float r = right[i] * g;
-          outL[k] += l;
-          outR[k] += r;
-          peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
-        } else {
-          const float v = (fold ? (left[i] + right[i]) * 0.5f : left[i]) * g;
-          outL[k] += v;
-          peak = std::max(peak, std::fabs(v));
-        }
-        if (++i == capacity) i = 0;
-      }
+      peak = std::max(peak, mixrun::addFromRing(left, right, capacity, ring.slot(take.start),
+                                                take.got, route.pair, fold, outL, outR, g));
     }
     f = se;
   }

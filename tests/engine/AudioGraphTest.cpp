@@ -45,7 +45,7 @@ TEST(AudioGraph, AThousandCallbacksStayRealtimeSafe) {
   test::ThreeStemRig rig;
   test::BlockRunner runner(rig.graph, 8);
   rig.renderer.clickGain.store(0.5f);
-  rig.renderer.publish(std::make_shared<const TransportConfig>(TransportConfig::Fields{.id = 1}));
+  rig.renderer.publish(std::make_shared<const TransportConfig>(test::configFields(1)));
   std::vector<float> out;
   out.reserve(1000 * 512 * 8);
   int64_t nextConfig = 2;
@@ -64,7 +64,7 @@ TEST(AudioGraph, AThousandCallbacksStayRealtimeSafe) {
       }
       case 40:
         rig.renderer.publish(
-            std::make_shared<const TransportConfig>(TransportConfig::Fields{.id = nextConfig++}));
+            std::make_shared<const TransportConfig>(test::configFields(nextConfig++)));
         rig.renderer.publish(std::make_shared<const SoundCheckClip>(
             SoundCheckClip{nextConfig, std::vector<float>(300, 0.1f), 300, 0, 2}));
         break;

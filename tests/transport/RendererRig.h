@@ -16,6 +16,13 @@ namespace tavrin::test {
 
 constexpr double kRate = 48000.0;
 
+// Configuration fields with an id and everything else at its default.
+inline TransportConfig::Fields configFields(int64_t id) {
+  TransportConfig::Fields f;
+  f.id = id;
+  return f;
+}
+
 // A pulse stem: every sample tells its own song frame (exact in a float up to
 // 2^24 frames), the right channel negated so a swapped pair shows.
 inline float pulse(int64_t frame, int channel = 0) {

@@ -131,8 +131,9 @@ TEST(TrackRing, EnvelopedTracksSplitAtPiecesThroughTheRenderer) {
       std::vector<GainPiece>{{300, 400, 1.0f, 0.5f}});
   TransportRenderer renderer(test::kRate);
   renderer.keyboard.gain.store(0.0f);
-  renderer.publish(std::make_shared<const TransportConfig>(
-      TransportConfig::Fields{.id = 1, .envelopes = envelopes}));
+  auto fields = test::configFields(1);
+  fields.envelopes = envelopes;
+  renderer.publish(std::make_shared<const TransportConfig>(fields));
   renderer.attach(&streamer);
   streamer.offer(false, 1, 0, 0, program.get(), nullptr);
   TransportCommand seek(TransportCommand::Kind::seek);

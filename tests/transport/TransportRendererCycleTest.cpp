@@ -74,7 +74,7 @@ TEST(TransportRendererCycle, ObjectsPostedWhilePlayingAreInstalledAndFreedOnlyOn
   Rig rig;
   rig.startPlaying();
   {
-    rig.renderer.publish(counter.track(new TransportConfig(TransportConfig::Fields{.id = 11}), 11));
+    rig.renderer.publish(counter.track(new TransportConfig(test::configFields(11)), 11));
     rig.renderer.publish(counter.track(new GuideTables(21, {}, test::kRate, voice.voice), 21));
     auto clip = new SoundCheckClip{31, std::vector<float>(10, 0.1f), 10, 0, 1};
     rig.renderer.publish(counter.track(clip, 31));
@@ -85,7 +85,7 @@ TEST(TransportRendererCycle, ObjectsPostedWhilePlayingAreInstalledAndFreedOnlyOn
   EXPECT_EQ(rig.renderer.guideAck.load(), 21);
   EXPECT_EQ(rig.renderer.soundCheckAck.load(), 31);
 
-  rig.renderer.publish(counter.track(new TransportConfig(TransportConfig::Fields{.id = 12}), 12));
+  rig.renderer.publish(counter.track(new TransportConfig(test::configFields(12)), 12));
   rig.renderer.publish(counter.track(new GuideTables(22, {}, test::kRate, voice.voice), 22));
   rig.renderer.publish(counter.track(new SoundCheckClip{32, {}, 0, 0, 1}, 32));
   EXPECT_EQ(counter.freed, 0);  // nothing newer acknowledged yet: all still in use
@@ -116,12 +116,14 @@ TEST(TransportRendererCycle, DiscontinuityAndTheFirstConfigurationAdvanceTheGene
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    rig.renderer.publish(std::make_shared<const TransportConfig>(
-        TransportConfig::Fields{.id = 1, .discontinuity = c.firstDiscontinuous}));
+    auto first = test::configFields(1);
+    first.discontinuity = c.firstDiscontinuous;
+    rig.renderer.publish(std::make_shared<const TransportConfig>(first));
     EXPECT_EQ(rig.block().generation, c.afterFirst);
     // An equal configuration still counts when it is marked discontinuous.
-    rig.renderer.publish(std::make_shared<const TransportConfig>(
-        TransportConfig::Fields{.id = 2, .discontinuity = c.secondDiscontinuous}));
+    auto second = test::configFields(2);
+    second.discontinuity = c.secondDiscontinuous;
+    rig.renderer.publish(std::make_shared<const TransportConfig>(second));
     EXPECT_EQ(rig.block().generation, c.afterSecond);
   }
 }
@@ -212,8 +214,10 @@ TEST(TransportRendererCycle, MarkerMIDIIsStampedForTheSenderAndDropsAreCounted) 
     events.push_back(note);
   }
   auto table = std::make_shared<const MIDIMarkerTable>(frames, events);
-  rig.renderer.publish(std::make_shared<const TransportConfig>(
-      TransportConfig::Fields{.id = 1, .presentationLatencySeconds = 0.001, .midiMarkers = table}));
+  auto fields = test::configFields(1);
+  fields.presentationLatencySeconds = 0.001;
+  fields.midiMarkers = table;
+  rig.renderer.publish(std::make_shared<const TransportConfig>(fields));
   rig.startPlaying();  // song frame 0 at sample 64
   auto& queue = rig.renderer.midiEvents();
   while (queue.pop()) {

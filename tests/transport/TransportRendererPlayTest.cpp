@@ -143,7 +143,7 @@ TEST(TransportRendererPlay, CountInThenEveryFrameIsTheAnchoredStemFrame) {
 // given sizes, and returns all 8 channels.
 test::Planar playShow(const std::vector<int64_t>& sizes, int64_t total) {
   test::ThreeStemRig rig;
-  auto config = std::make_shared<const TransportConfig>(TransportConfig::Fields{.id = 7});
+  auto config = std::make_shared<const TransportConfig>(test::configFields(7));
   rig.renderer.publish(config);
   rig.renderer.clickRouting.store(OutputRoute::word(6, 2));
   rig.renderer.clickGain.store(0.3f);
