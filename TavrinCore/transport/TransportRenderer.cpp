@@ -390,11 +390,14 @@ void TransportRenderer::installSet(StreamSet* set, int64_t at) noexcept {
   anchorSample_ = at;
   if (set->program && set->program != program_) {
     program_ = set->program;
-    trackCount_ = std::min({program_->trackCount(), maxTracks, set->rings.size()});
     st_.liveProgram = static_cast<int32_t>(program_->id);
     // Ramps of the new program start from its current gains.
-    for (size_t i = 0; i < trackCount_; ++i) previousGains_[i] = program_->gains[i]->load();
+    for (size_t i = 0; i < std::min(program_->trackCount(), maxTracks); ++i)
+      previousGains_[i] = program_->gains[i]->load();
   }
+  // Recounted for every set: a set of the same program may hold fewer rings,
+  // and no slot may be read past them.
+  trackCount_ = program_ ? std::min({program_->trackCount(), maxTracks, set->rings.size()}) : 0;
   if (set->config && set->config != config_) install(set->config);
 }
 
