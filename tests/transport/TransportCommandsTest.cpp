@@ -239,6 +239,15 @@ TEST(TransportCommands, TakingAndChoosingEdgeCases) {
          s = rig.block();
          EXPECT_TRUE(s.isPlaying);  // no stale stop ends it
        }},
+      {"a set holding fewer rings than its program has slots plays only those",
+       [](CommandRig& rig) {
+         rig.startPlaying();
+         rig.streamer.offer(false, 50, 3, 0, rig.program.get(), nullptr);  // set 3: no rings
+         rig.send(command(Kind::seek, -1, 50));
+         const auto s = rig.block();
+         EXPECT_EQ(s.liveSet, 3);
+         EXPECT_TRUE(s.isPlaying);
+       }},
       {"a song-end chain stops the transport",
        [](CommandRig& rig) {
          rig.startPlaying();
