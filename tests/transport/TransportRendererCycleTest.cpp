@@ -280,3 +280,58 @@ TEST(MIDIMarkerTable, BuildsBytesAndFramesFromMarkers) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// Host times that advance as if the device ran at 48,005 Hz: after a second
+// the status reports the measured rate; a command's host time gives its
+// trigger latency; a fire after the asked sample counts as late.
+TEST(TransportRendererCycle, MeasuredRateTriggerLatencyAndLateFires) {
+  StemStreamer streamer(test::kRate);
+  auto program = streamer.addProgram(1);
+  TransportRenderer renderer(test::kRate);
+  renderer.attach(&streamer);
+  std::vector<float> left(512), right(512);
+  float* outputs[2] = {left.data(), right.data()};
+  auto hostOf = [](int64_t sample) {
+    return static_cast<uint64_t>(std::llround(static_cast<double>(sample) / 48005.0 * 1e9));
+  };
+  int64_t sample = 0;
+  auto block = [&] {
+    RealtimeScope scope;
+    renderer.render(sample, hostOf(sample), 512, outputs, 2);
+    sample += 512;
+  };
+  while (sample < 48000) block();
+  EXPECT_EQ(renderer.readStatus().measuredSampleRate, 0.0);  // under a second: nominal
+  while (sample < 2 * 48000) block();
+  auto s = renderer.readStatus();
+  EXPECT_NEAR(s.measuredSampleRate, 48005.0, 0.5);
+  EXPECT_NEAR(s.clockRatioPpm, 104.2, 0.2);
+
+  StreamSet& set = streamer.set(0);
+  set.ensureRings(1, 4096);
+  set.rings[0]->reset(0, std::numeric_limits<int64_t>::max(), 1);
+  streamer.offer(false, 1, 0, 0, program.get(), nullptr);
+  TransportCommand seek(TransportCommand::Kind::seek);
+  seek.stageID = 1;
+  ASSERT_TRUE(renderer.push(seek));
+  block();
+  // Issued 10 ms of host time before the block that fires it, asked for a
+  // sample already gone.
+  TransportCommand play(TransportCommand::Kind::play);
+  play.fireAt = sample - 100;
+  play.hostTime = hostOf(sample) - 10'000'000;
+  ASSERT_TRUE(renderer.push(play));
+  const int64_t fired = sample;
+  block();
+  s = renderer.readStatus();
+  EXPECT_EQ(s.lastFireSample, fired);
+  EXPECT_EQ(s.lateFires, 1);
+  EXPECT_EQ(s.lastFireRequested, fired - 100);
+  EXPECT_EQ(s.lastFireTriggerLatencyFrames, 480);  // 10 ms at the nominal rate
+}
+
+}  // namespace
+}  // namespace tavrin
