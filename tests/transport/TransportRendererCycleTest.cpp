@@ -335,3 +335,64 @@ TEST(TransportRendererCycle, MeasuredRateTriggerLatencyAndLateFires) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(TransportRendererCycle, TheSongGuideSpeaksItsCuesOnBothChannelsOfItsPair) {
+  test::GuideRig voice;  // the fake speaker: words are ready at once
+  Rig rig;
+  const auto word = voice.voice.wordID("Chorus");
+  auto table = test::frameTable({500}, {600}, {word});
+  voice.speakAll({table});
+  rig.renderer.publish(std::shared_ptr<const GuideTables>(
+      new GuideTables(3, {{rig.program->id, table}}, test::kRate, voice.voice)));
+  rig.renderer.guideGain.store(0.5f);
+  rig.renderer.guideRouting.store(OutputRoute::word(2, 2));
+  rig.startPlaying();  // song frame 0 at sample 64
+  const auto clip = voice.clip("Chorus");
+  std::vector<float> third, fourth;
+  while (rig.sample < 2048) {
+    rig.block(64, 4);
+    third.insert(third.end(), rig.buffers[2].begin(), rig.buffers[2].begin() + 64);
+    fourth.insert(fourth.end(), rig.buffers[3].begin(), rig.buffers[3].begin() + 64);
+  }
+  // third[k] is sample 128 + k: the cue at song frame 500 sounds at sample 564.
+  for (int64_t s = 128; s < 564; ++s) ASSERT_EQ(third[s - 128], 0.0f) << s;
+  for (int64_t k = 0; k < 1000; ++k) {
+    ASSERT_EQ(third[564 - 128 + k], 0.5f * clip[k]) << k;
+    ASSERT_EQ(fourth[564 - 128 + k], third[564 - 128 + k]) << k;
+  }
+  EXPECT_EQ(rig.renderer.readStatus().guideWords, 1);
+}
+
+TEST(TransportRendererCycle, AFullMIDIRingDropsTheNewestAndCountsThem) {
+  Rig rig;
+  std::vector<int64_t> frames;
+  std::vector<SyncEvent> events;
+  for (int64_t f = 0; f < 64 * 80; ++f) {
+    frames.push_back(f);
+    events.push_back(SyncEvent{});
+  }
+  auto fields = test::configFields(1);
+  fields.midiMarkers = std::make_shared<const MIDIMarkerTable>(frames, events);
+  rig.renderer.publish(std::make_shared<const TransportConfig>(fields));
+  rig.startPlaying();
+  auto& queue = rig.renderer.midiEvents();
+  while (queue.pop()) {
+  }
+  while (queue.tryTake()) {
+  }
+  for (int i = 0; i < 64; ++i) rig.block();  // 64 events each: 4,096 queued, none sent
+  EXPECT_EQ(queue.count(), 4096);
+  EXPECT_EQ(rig.renderer.readStatus().midiEventsDropped, 0);
+  while (queue.tryTake()) {
+  }
+  const auto s = rig.block();
+  EXPECT_EQ(s.midiEventsDropped, 64);
+  EXPECT_FALSE(queue.tryTake());  // nothing fitted: no wake
+  EXPECT_EQ(queue.count(), 4096);
+}
+
+}  // namespace
+}  // namespace tavrin
