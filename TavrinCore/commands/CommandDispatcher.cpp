@@ -33,7 +33,10 @@ class Restore {
 
 CommandDispatcher::CommandDispatcher(CommandTable table) : table_(std::move(table)) {
   (void)mainThread();
-  state = [] { return CommandState(); };
+  state = [] {
+    static const auto defaults = std::make_shared<const CommandState>();
+    return defaults;
+  };
   typingResponder = []() -> TypingResponder* { return nullptr; };
 }
 
@@ -49,8 +52,16 @@ bool CommandDispatcher::typingNow() const {
 
 bool CommandDispatcher::isTyping() const { return typingNow(); }
 
-bool CommandDispatcher::canCarryOut(const Command& command) const {
-  if (handlers_.count(command.id)) return true;
+std::vector<CommandInvocation> CommandDispatcher::performed() const {
+  std::vector<CommandInvocation> out;
+  out.reserve(performed_.size());
+  size_t start = performed_.size() < logCapacity ? 0 : performedNext_;
+  for (size_t i = 0; i < performed_.size(); ++i) out.push_back(performed_[(start + i) % performed_.size()]);
+  return out;
+}
+
+bool CommandDispatcher::canCarryOut(const Command& command, bool hasHandler) const {
+  if (hasHandler) return true;
   if (command.id == CommandID::applyText && applyTextHandler) return true;
   // An action counts only when something on this platform's responder chain
   // implements it; otherwise the command would be reported as done while
@@ -64,31 +75,44 @@ bool CommandDispatcher::canCarryOut(const Command& command) const {
 bool CommandDispatcher::isAvailable(const CommandInvocation& invocation, Route route) const {
   const Command* command = table_[invocation.id];
   if (!command) return false;
+  return available(*command, invocation, route, handlers_.count(invocation.id) > 0);
+}
+
+bool CommandDispatcher::available(const Command& command, const CommandInvocation& invocation,
+                                  Route route, bool hasHandler) const {
   bool gated = route == Route::key ||
                (route == Route::midi && !PerformanceLock::allows(invocation.id, PerformanceKeys::all));
   if (gated && typingNow()) {
     // The text view takes its own editing actions.
-    if (command->responderSelector) return true;
-    if (!command->firesWhileEditing) return false;
+    if (command.responderSelector) return true;
+    if (!command.firesWhileEditing) return false;
   }
-  if (!canCarryOut(*command)) return false;
-  CommandState current = state ? state() : CommandState();
+  if (!canCarryOut(command, hasHandler)) return false;
+  std::shared_ptr<const CommandState> held = state ? state() : nullptr;
+  static const CommandState defaults;
+  const CommandState& current = held ? *held : defaults;
   if (current.performanceOn && !PerformanceLock::allows(invocation.id, current.performanceKeys)) {
     return false;
   }
-  if (command->isAvailableWithArgument) {
-    return (*command->isAvailableWithArgument)(current, invocation.argument);
+  if (command.isAvailableWithArgument) {
+    return (*command.isAvailableWithArgument)(current, invocation.argument);
   }
-  return command->isAvailable(current);
+  return command.isAvailable(current);
 }
 
 bool CommandDispatcher::perform(const CommandInvocation& invocation, Route route) {
-  if (!isAvailable(invocation, route)) return false;
   const Command* command = table_[invocation.id];
   if (!command) return false;
+  auto handler = handlers_.find(invocation.id);
+  if (!available(*command, invocation, route, handler != handlers_.end())) return false;
   ++performCount_;
-  performed_.push_back(invocation);
-  while (performed_.size() > logCapacity) performed_.pop_front();
+  if (performed_.size() < logCapacity) {
+    performed_.push_back(invocation);
+    performedNext_ = performed_.size() % logCapacity;
+  } else {
+    performed_[performedNext_] = invocation;
+    performedNext_ = (performedNext_ + 1) % logCapacity;
+  }
 
   Restore<std::optional<Route>> routeScope(activeRoute_, route);
   if (route != Route::button) {
@@ -101,7 +125,6 @@ bool CommandDispatcher::perform(const CommandInvocation& invocation, Route route
       if (escapeFirst()) return true;
     }
   }
-  auto handler = handlers_.find(invocation.id);
   if (handler != handlers_.end()) {
     // A copy: the handler may rebind its own id while it runs.
     Handler run = handler->second;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "TavrinCore/commands/CommandState.h"
 #include "TavrinCore/commands/CommandTable.h"
@@ -73,23 +74,31 @@ class CommandDispatcher {
   // Runs body on the main thread at the queue's next turn.
   static void onMainRunLoop(MainQueue& queue, std::function<void()> body);
 
-  std::function<CommandState()> state;
+  // The state provider. It hands out a shared state so that asking for
+  // availability never copies the state.
+  std::function<std::shared_ptr<const CommandState>()> state;
   std::function<TypingResponder*()> typingResponder;
   std::function<void()> applyTextHandler;
   std::function<bool()> escapeFirst;
   ResponderChain* responderChain = nullptr;
 
-  const std::deque<CommandInvocation>& performed() const { return performed_; }
+  // The last invocations performed, oldest first.
+  std::vector<CommandInvocation> performed() const;
   int64_t performCount() const { return performCount_; }
   std::optional<Route> activeRoute() const { return activeRoute_; }
   std::optional<double> keyEventTimestamp() const { return keyEventTimestamp_; }
 
  private:
   bool typingNow() const;
-  bool canCarryOut(const Command& command) const;
+  bool canCarryOut(const Command& command, bool hasHandler) const;
+  bool available(const Command& command, const CommandInvocation& invocation, Route route,
+                 bool hasHandler) const;
 
   CommandTable table_;
-  std::deque<CommandInvocation> performed_;
+  // A ring of the last logCapacity invocations; the slots are reused, so
+  // logging does not allocate once the ring has filled.
+  std::vector<CommandInvocation> performed_;
+  size_t performedNext_ = 0;
   int64_t performCount_ = 0;
   std::optional<Route> activeRoute_;
   std::optional<double> keyEventTimestamp_;

@@ -142,7 +142,8 @@ std::string menus(const CommandTable& table, const CommandState& state) {
   CommandDispatcher dispatcher(table);
   PlatformChain chain;
   dispatcher.responderChain = &chain;
-  dispatcher.state = [state] { return state; };
+  auto shared = std::make_shared<const CommandState>(state);
+  dispatcher.state = [shared] { return shared; };
   // Every command the application binds a handler for; those that only name
   // a standard action depend on the platform carrying it out.
   for (const auto& c : table.commands()) {

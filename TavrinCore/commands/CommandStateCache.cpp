@@ -14,12 +14,12 @@ EventIdentity CommandStateCache::identity(const AppEvent& event) {
   return {0, event.timestamp};
 }
 
-CommandState CommandStateCache::state(int64_t version) {
+std::shared_ptr<const CommandState> CommandStateCache::state(int64_t version) {
   std::optional<EventIdentity> event = currentEvent ? currentEvent() : std::nullopt;
   if (shared_->cached && cachedVersion_ == version && cachedEvent_ == event) {
-    return *shared_->cached;
+    return shared_->cached;
   }
-  CommandState built = build_();
+  auto built = std::make_shared<const CommandState>(build_());
   ++builds_;
   shared_->cached = built;
   cachedVersion_ = version;
@@ -30,13 +30,13 @@ CommandState CommandStateCache::state(int64_t version) {
     queue_.post([weak] {
       if (auto shared = weak.lock()) {
         shared->flushScheduled = false;
-        shared->cached.reset();
+        shared->cached = nullptr;
       }
     });
   }
   return built;
 }
 
-void CommandStateCache::invalidate() { shared_->cached.reset(); }
+void CommandStateCache::invalidate() { shared_->cached = nullptr; }
 
 }  // namespace tavrin

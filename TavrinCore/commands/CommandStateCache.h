@@ -39,21 +39,23 @@ class CommandStateCache {
 
   CommandStateCache(Build build, MainQueue& queue);
 
-  CommandState state(int64_t version);
+  // Shared, so that every question of one event reads the same built state
+  // without copying it.
+  std::shared_ptr<const CommandState> state(int64_t version);
   void invalidate();
   static EventIdentity identity(const AppEvent& event);
 
   CurrentEvent currentEvent;
 
   int64_t builds() const { return builds_; }
-  bool hasCached() const { return shared_->cached.has_value(); }
+  bool hasCached() const { return shared_->cached != nullptr; }
   bool flushScheduled() const { return shared_->flushScheduled; }
 
  private:
   // What the queued flush reaches; it holds this weakly, so a flush that runs
   // after the cache is gone does nothing.
   struct Shared {
-    std::optional<CommandState> cached;
+    std::shared_ptr<const CommandState> cached;
     bool flushScheduled = false;
   };
 

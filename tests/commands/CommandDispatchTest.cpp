@@ -137,7 +137,7 @@ struct Rig {
     state.selection = SelectionKind::audio;
     state.canUndo = true;
     state.clipboardEmpty = false;
-    dispatcher.state = [this] { return state; };
+    dispatcher.state = [this] { return std::make_shared<const CommandState>(state); };
     dispatcher.responderChain = &chain;
   }
 };
@@ -230,9 +230,13 @@ TEST(CommandDispatcher, LogKeepsTheLast64) {
   Rig rig;
   rig.dispatcher.bind("transport.toggle-play", [](const auto&) {});
   for (int i = 0; i < 65; ++i) {
-    ASSERT_TRUE(rig.dispatcher.perform(CommandInvocation("transport.toggle-play"), CommandDispatcher::Route::button));
+    ASSERT_TRUE(rig.dispatcher.perform(CommandInvocation("transport.toggle-play", CommandArgument::ofInt(i)),
+                                       CommandDispatcher::Route::button));
   }
-  EXPECT_EQ(rig.dispatcher.performed().size(), 64u);
+  auto log = rig.dispatcher.performed();
+  ASSERT_EQ(log.size(), 64u);
+  EXPECT_EQ(log.front().argument->intValue(), 1);
+  EXPECT_EQ(log.back().argument->intValue(), 64);
   EXPECT_EQ(rig.dispatcher.performCount(), 65);
 }
 
