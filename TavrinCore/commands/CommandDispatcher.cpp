@@ -50,13 +50,16 @@ bool CommandDispatcher::typingNow() const {
   return responder && responder->isTextView();
 }
 
-bool CommandDispatcher::isTyping() const { return typingNow(); }
+bool CommandDispatcher::isTyping() const {
+  return typingNow();
+}
 
 std::vector<CommandInvocation> CommandDispatcher::performed() const {
   std::vector<CommandInvocation> out;
   out.reserve(performed_.size());
   size_t start = performed_.size() < logCapacity ? 0 : performedNext_;
-  for (size_t i = 0; i < performed_.size(); ++i) out.push_back(performed_[(start + i) % performed_.size()]);
+  for (size_t i = 0; i < performed_.size(); ++i)
+    out.push_back(performed_[(start + i) % performed_.size()]);
   return out;
 }
 
@@ -80,8 +83,9 @@ bool CommandDispatcher::isAvailable(const CommandInvocation& invocation, Route r
 
 bool CommandDispatcher::available(const Command& command, const CommandInvocation& invocation,
                                   Route route, bool hasHandler) const {
-  bool gated = route == Route::key ||
-               (route == Route::midi && !PerformanceLock::allows(invocation.id, PerformanceKeys::all));
+  bool gated =
+      route == Route::key ||
+      (route == Route::midi && !PerformanceLock::allows(invocation.id, PerformanceKeys::all));
   if (gated && typingNow()) {
     // The text view takes its own editing actions.
     if (command.responderSelector) return true;
@@ -118,7 +122,8 @@ bool CommandDispatcher::perform(const CommandInvocation& invocation, Route route
   if (route != Route::button) {
     TypingResponder* responder = typingResponder ? typingResponder() : nullptr;
     if (responder && responder->isTextView() && command->responderSelector) {
-      if (TypingResponder* again = typingResponder()) again->tryToPerform(*command->responderSelector);
+      if (TypingResponder* again = typingResponder())
+        again->tryToPerform(*command->responderSelector);
       return true;
     }
     if (invocation.id == CommandID("transport.cancel-jump") && route == Route::key && escapeFirst) {
@@ -136,7 +141,8 @@ bool CommandDispatcher::perform(const CommandInvocation& invocation, Route route
     run();
     return true;
   }
-  const auto& action = command->responderSelector ? command->responderSelector : command->standardSelector;
+  const auto& action =
+      command->responderSelector ? command->responderSelector : command->standardSelector;
   if (!action || !responderChain || !responderChain->canPerform(*action)) return false;
   responderChain->perform(*action);
   return true;
@@ -162,7 +168,8 @@ bool CommandDispatcher::perform(const CommandInvocation& invocation, int64_t eve
 bool CommandDispatcher::refusesWhileTyping(const CommandID& id) const {
   if (activeRoute_ == Route::button) return false;
   if (!typingNow()) return false;
-  if (activeRoute_ == Route::midi && PerformanceLock::allows(id, PerformanceKeys::all)) return false;
+  if (activeRoute_ == Route::midi && PerformanceLock::allows(id, PerformanceKeys::all))
+    return false;
   const Command* command = table_[id];
   if (!command) return true;
   return !command->firesWhileEditing;
@@ -178,7 +185,8 @@ CommandDispatcher::KeyVerdict CommandDispatcher::verdict(const KeyEvent& event) 
 
 void CommandDispatcher::onMainRunLoop(MainQueue& queue, std::function<void()> body) {
   queue.post([body = std::move(body)] {
-    assert(std::this_thread::get_id() == mainThread() && "command work must run on the main thread");
+    assert(std::this_thread::get_id() == mainThread() &&
+           "command work must run on the main thread");
     body();
   });
 }

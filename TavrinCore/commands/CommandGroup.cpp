@@ -12,8 +12,9 @@ namespace {
 
 constexpr std::array<const char*, 10> kRaw{"file", "edit", "setlist", "song", "transport",
                                            "band", "view", "slots",   "app",  "retired"};
-constexpr std::array<const char*, 10> kTitles{"File", "Edit", "Setlist", "Song", "Transport",
-                                              "",     "View", "Key Slots", "Application", "Retired"};
+constexpr std::array<const char*, 10> kTitles{"File",        "Edit",   "Setlist", "Song",
+                                              "Transport",   "",       "View",    "Key Slots",
+                                              "Application", "Retired"};
 
 // Places commands that stand in no menu after every placed one.
 constexpr int64_t kUnplaced = (int64_t{1} << 62) - 1;
@@ -22,10 +23,17 @@ void number(const std::vector<MenuNode>& nodes, int64_t& counter,
             std::unordered_map<CommandID, int64_t>& numbers) {
   for (const auto& node : nodes) {
     switch (node.kind) {
-      case MenuNode::Kind::item: numbers[node.command.id] = counter++; break;
-      case MenuNode::Kind::dynamic: numbers[DynamicLists::command(node.list)] = counter++; break;
-      case MenuNode::Kind::submenu: number(node.children, counter, numbers); break;
-      default: break;
+      case MenuNode::Kind::item:
+        numbers[node.command.id] = counter++;
+        break;
+      case MenuNode::Kind::dynamic:
+        numbers[DynamicLists::command(node.list)] = counter++;
+        break;
+      case MenuNode::Kind::submenu:
+        number(node.children, counter, numbers);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -40,7 +48,9 @@ const std::vector<CommandGroup>& allCases() {
   }();
   return all;
 }
-const char* rawValue(CommandGroup g) { return kRaw[static_cast<size_t>(g)]; }
+const char* rawValue(CommandGroup g) {
+  return kRaw[static_cast<size_t>(g)];
+}
 std::string title(CommandGroup g) {
   if (g == CommandGroup::band) return AppWords::band;
   return kTitles[static_cast<size_t>(g)];
@@ -57,16 +67,26 @@ CommandGroup of(const Command& command) {
   if (command.category == CommandCategory::retired) return CommandGroup::retired;
   if (command.menu) {
     switch (command.menu->menu) {
-      case MenuID::app: return CommandGroup::app;
-      case MenuID::file: return CommandGroup::file;
-      case MenuID::edit: return CommandGroup::edit;
-      case MenuID::setlist: return CommandGroup::setlist;
-      case MenuID::song: return CommandGroup::song;
-      case MenuID::transport: return CommandGroup::transport;
-      case MenuID::band: return CommandGroup::band;
-      case MenuID::view: return CommandGroup::view;
-      case MenuID::window: return CommandGroup::app;
-      case MenuID::help: return CommandGroup::app;
+      case MenuID::app:
+        return CommandGroup::app;
+      case MenuID::file:
+        return CommandGroup::file;
+      case MenuID::edit:
+        return CommandGroup::edit;
+      case MenuID::setlist:
+        return CommandGroup::setlist;
+      case MenuID::song:
+        return CommandGroup::song;
+      case MenuID::transport:
+        return CommandGroup::transport;
+      case MenuID::band:
+        return CommandGroup::band;
+      case MenuID::view:
+        return CommandGroup::view;
+      case MenuID::window:
+        return CommandGroup::app;
+      case MenuID::help:
+        return CommandGroup::app;
     }
   }
   // The first non-empty dot-separated word names the family.

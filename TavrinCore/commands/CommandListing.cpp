@@ -15,7 +15,9 @@ namespace tavrin::CommandListing {
 
 namespace {
 
-std::string keyText(const Command& c) { return c.key ? c.key->notation() : "-"; }
+std::string keyText(const Command& c) {
+  return c.key ? c.key->notation() : "-";
+}
 
 std::string placementText(const std::optional<MenuPlacement>& p) {
   if (!p) return "-";
@@ -27,7 +29,9 @@ std::string placementText(const std::optional<MenuPlacement>& p) {
 // Carries out the platform's own actions; stands in for the windows in listings.
 class PlatformChain : public ResponderChain {
  public:
-  bool canPerform(const std::string& action) const override { return platformImplementsAction(action); }
+  bool canPerform(const std::string& action) const override {
+    return platformImplementsAction(action);
+  }
   void perform(const std::string&) override {}
 };
 
@@ -36,8 +40,12 @@ void writeNodes(std::string& out, const std::vector<MenuNode>& nodes, int depth,
   std::string indent(static_cast<size_t>(depth) * 2, ' ');
   for (const auto& node : nodes) {
     switch (node.kind) {
-      case MenuNode::Kind::separator: out += indent + "---\n"; break;
-      case MenuNode::Kind::header: out += indent + "# " + node.title + "\n"; break;
+      case MenuNode::Kind::separator:
+        out += indent + "---\n";
+        break;
+      case MenuNode::Kind::header:
+        out += indent + "# " + node.title + "\n";
+        break;
       case MenuNode::Kind::dynamic:
         out += indent + "* " + DynamicLists::title(node.list) + " <" +
                DynamicLists::rawValue(node.list) + ">\n";
@@ -77,22 +85,51 @@ struct IntField {
   int64_t CommandState::*member;
 };
 
-#define TAVRIN_BOOL(f) {#f, &CommandState::f}
-constexpr BoolField kBoolFields[] = {
-    TAVRIN_BOOL(hasSong), TAVRIN_BOOL(hasSetlist), TAVRIN_BOOL(hasParts), TAVRIN_BOOL(isPlaying),
-    TAVRIN_BOOL(clickOn), TAVRIN_BOOL(guideOn), TAVRIN_BOOL(vampOn), TAVRIN_BOOL(cycleOn),
-    TAVRIN_BOOL(cycleRangeSet), TAVRIN_BOOL(liveCrossfadeOn), TAVRIN_BOOL(songQuantize),
-    TAVRIN_BOOL(jumpWaiting), TAVRIN_BOOL(gestureInProgress), TAVRIN_BOOL(editorPresent),
-    TAVRIN_BOOL(selectionLocked), TAVRIN_BOOL(performanceOn), TAVRIN_BOOL(stageMaximised),
-    TAVRIN_BOOL(mixerMaximised), TAVRIN_BOOL(stageShown), TAVRIN_BOOL(bottomShown),
-    TAVRIN_BOOL(inspectorsShown), TAVRIN_BOOL(listsShown), TAVRIN_BOOL(autosaveOn),
-    TAVRIN_BOOL(helpPaneShown), TAVRIN_BOOL(keyboardSoundOn), TAVRIN_BOOL(canUndo),
-    TAVRIN_BOOL(canRedo), TAVRIN_BOOL(clipboardEmpty), TAVRIN_BOOL(soundCheckRunning),
-    TAVRIN_BOOL(stageMessageActive), TAVRIN_BOOL(setClockRunning), TAVRIN_BOOL(setlistMenuTarget),
-    TAVRIN_BOOL(playerSelected), TAVRIN_BOOL(followOn), TAVRIN_BOOL(gainLinesOn),
-    TAVRIN_BOOL(timecodeRuler), TAVRIN_BOOL(scoreBarsOn), TAVRIN_BOOL(scoreFollowsPlayer),
-    TAVRIN_BOOL(textApplyAvailable), TAVRIN_BOOL(canRevertLastSaved),
-    TAVRIN_BOOL(canRevertLastOpened), TAVRIN_BOOL(tapMode), TAVRIN_BOOL(recordingChords)};
+#define TAVRIN_BOOL(f) \
+  { #f, &CommandState::f }
+constexpr BoolField kBoolFields[] = {TAVRIN_BOOL(hasSong),
+                                     TAVRIN_BOOL(hasSetlist),
+                                     TAVRIN_BOOL(hasParts),
+                                     TAVRIN_BOOL(isPlaying),
+                                     TAVRIN_BOOL(clickOn),
+                                     TAVRIN_BOOL(guideOn),
+                                     TAVRIN_BOOL(vampOn),
+                                     TAVRIN_BOOL(cycleOn),
+                                     TAVRIN_BOOL(cycleRangeSet),
+                                     TAVRIN_BOOL(liveCrossfadeOn),
+                                     TAVRIN_BOOL(songQuantize),
+                                     TAVRIN_BOOL(jumpWaiting),
+                                     TAVRIN_BOOL(gestureInProgress),
+                                     TAVRIN_BOOL(editorPresent),
+                                     TAVRIN_BOOL(selectionLocked),
+                                     TAVRIN_BOOL(performanceOn),
+                                     TAVRIN_BOOL(stageMaximised),
+                                     TAVRIN_BOOL(mixerMaximised),
+                                     TAVRIN_BOOL(stageShown),
+                                     TAVRIN_BOOL(bottomShown),
+                                     TAVRIN_BOOL(inspectorsShown),
+                                     TAVRIN_BOOL(listsShown),
+                                     TAVRIN_BOOL(autosaveOn),
+                                     TAVRIN_BOOL(helpPaneShown),
+                                     TAVRIN_BOOL(keyboardSoundOn),
+                                     TAVRIN_BOOL(canUndo),
+                                     TAVRIN_BOOL(canRedo),
+                                     TAVRIN_BOOL(clipboardEmpty),
+                                     TAVRIN_BOOL(soundCheckRunning),
+                                     TAVRIN_BOOL(stageMessageActive),
+                                     TAVRIN_BOOL(setClockRunning),
+                                     TAVRIN_BOOL(setlistMenuTarget),
+                                     TAVRIN_BOOL(playerSelected),
+                                     TAVRIN_BOOL(followOn),
+                                     TAVRIN_BOOL(gainLinesOn),
+                                     TAVRIN_BOOL(timecodeRuler),
+                                     TAVRIN_BOOL(scoreBarsOn),
+                                     TAVRIN_BOOL(scoreFollowsPlayer),
+                                     TAVRIN_BOOL(textApplyAvailable),
+                                     TAVRIN_BOOL(canRevertLastSaved),
+                                     TAVRIN_BOOL(canRevertLastOpened),
+                                     TAVRIN_BOOL(tapMode),
+                                     TAVRIN_BOOL(recordingChords)};
 #undef TAVRIN_BOOL
 constexpr IntField kIntFields[] = {{"countInBars", &CommandState::countInBars},
                                    {"liveCrossfadeBars", &CommandState::liveCrossfadeBars},
@@ -103,10 +140,19 @@ constexpr IntField kIntFields[] = {{"countInBars", &CommandState::countInBars},
 bool platformImplementsAction(std::string_view action) {
   // Hiding other applications and showing them again have no receiver on
   // this system; everything else has one.
-  static constexpr std::array<std::string_view, 13> implemented{
-      "undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:", "performClose:",
-      "orderFrontStandardAboutPanel:", "hide:", "terminate:", "performMiniaturize:",
-      "performZoom:", "arrangeInFront:"};
+  static constexpr std::array<std::string_view, 13> implemented{"undo:",
+                                                                "redo:",
+                                                                "cut:",
+                                                                "copy:",
+                                                                "paste:",
+                                                                "selectAll:",
+                                                                "performClose:",
+                                                                "orderFrontStandardAboutPanel:",
+                                                                "hide:",
+                                                                "terminate:",
+                                                                "performMiniaturize:",
+                                                                "performZoom:",
+                                                                "arrangeInFront:"};
   for (auto a : implemented) {
     if (a == action) return true;
   }
@@ -178,14 +224,16 @@ CommandState stateFromJson(std::string_view text) {
     bool known = false;
     for (const auto& f : kBoolFields) {
       if (key == f.name) {
-        if (!field.is_boolean()) throw Error("The state field \"" + key + "\" must be true or false.");
+        if (!field.is_boolean())
+          throw Error("The state field \"" + key + "\" must be true or false.");
         state.*(f.member) = field.get<bool>();
         known = true;
       }
     }
     for (const auto& f : kIntFields) {
       if (key == f.name) {
-        if (!field.is_number_integer()) throw Error("The state field \"" + key + "\" must be an integer.");
+        if (!field.is_number_integer())
+          throw Error("The state field \"" + key + "\" must be an integer.");
         state.*(f.member) = field.get<int64_t>();
         known = true;
       }

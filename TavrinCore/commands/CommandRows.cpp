@@ -21,8 +21,9 @@ struct Row {
   const char* id;
   const char* title = "";
   Cat category = Cat::app;
-  const char* key = "";        // key notation: modifiers Ctrl, Opt, Shift, Cmd, then the key
-  const char* menu = "";       // "menu section order" or "menu section order|sub ▸ path|subsection outer"
+  const char* key = "";  // key notation: modifiers Ctrl, Opt, Shift, Cmd, then the key
+  const char* menu =
+      "";  // "menu section order" or "menu section order|sub ▸ path|subsection outer"
   const char* menuTitle = "";
   const char* menuOnTitle = "";
   const char* contexts = "";   // context targets, space-separated
@@ -30,7 +31,7 @@ struct Row {
   const char* available = "";  // rule names
   const char* on = "";
   const char* argumentRule = "";
-  const char* flags = "";      // "radio", "editing"
+  const char* flags = "";  // "radio", "editing"
   const char* responderSelector = "";
   const char* standardSelector = "";
   const char* symbol = "";
@@ -488,7 +489,8 @@ void appendFamily(std::vector<Command>& out, std::string_view family) {
   using namespace texts::commands;
   if (family == "@partKeys") {
     for (int n = 1; n <= CommandID::partKeyCount; ++n) {
-      Command c = base(CommandID::partKey(n).rawValue, kPartTitle + std::to_string(n), Cat::transport);
+      Command c =
+          base(CommandID::partKey(n).rawValue, kPartTitle + std::to_string(n), Cat::transport);
       setKey(c, KeyBinding(std::to_string(n % 10), n > 10 ? KeyBinding::option : 0));
       c.menu = inSubmenu(MenuID::transport, 1, 20 + n, joinPath({kPartMenu, kPartByNumberMenu}),
                          n > 10 ? 1 : 0, 1);
@@ -512,10 +514,9 @@ void appendFamily(std::vector<Command>& out, std::string_view family) {
   } else if (family == "@quantization") {
     int i = 0;
     for (const auto& q : Quantization::options()) {
-      std::string suffix = q.kind == Quantization::Kind::bars ? std::to_string(q.count)
-                           : q.kind == Quantization::Kind::partEnd
-                               ? "partend"
-                               : QuantizeSpelling::spell(q);
+      std::string suffix = q.kind == Quantization::Kind::bars      ? std::to_string(q.count)
+                           : q.kind == Quantization::Kind::partEnd ? "partend"
+                                                                   : QuantizeSpelling::spell(q);
       Command c = base("mode.quantize-" + suffix, q.label(), Cat::mode);
       c.menu = inSubmenu(MenuID::transport, 3, i, kQuantizeMenu, 0);
       c.contexts = {ContextTarget::lcdCell};
@@ -532,8 +533,8 @@ void appendFamily(std::vector<Command>& out, std::string_view family) {
                          (solo ? kSoloSlotTitle : kMuteSlotTitle) + std::to_string(n), Cat::slots);
         uint8_t mods = KeyBinding::control | (solo ? KeyBinding::option : 0);
         setKey(c, KeyBinding(std::to_string(n), mods));
-        c.menu = inSubmenu(MenuID::song, 0, (solo ? 60 : 50) + n, joinPath({kMixMenu, kKeySlotsMenu}),
-                           solo, 1);
+        c.menu = inSubmenu(MenuID::song, 0, (solo ? 60 : 50) + n,
+                           joinPath({kMixMenu, kKeySlotsMenu}), solo, 1);
         setAvailable(c, "keySlotUsed " + std::to_string(n), CommandRules::keySlotUsed(n));
         out.push_back(std::move(c));
       }
@@ -566,7 +567,8 @@ void appendFamily(std::vector<Command>& out, std::string_view family) {
   } else if (family == "@bottomPanes") {
     int i = 0;
     for (auto pane : Panes::bottomPanes()) {
-      Command c = base(std::string("view.bottom-") + Panes::name(pane), Panes::title(pane), Cat::view);
+      Command c =
+          base(std::string("view.bottom-") + Panes::name(pane), Panes::title(pane), Cat::view);
       c.menu = inSubmenu(MenuID::view, 0, 51 + i, Panes::title(PaneColumn::bottom), 1);
       c.isRadio = true;
       c.firesWhileEditing = true;
@@ -578,7 +580,8 @@ void appendFamily(std::vector<Command>& out, std::string_view family) {
   } else if (family == "@snap") {
     int i = 0;
     for (auto snap : EditorSnaps::allCases()) {
-      std::string name = snap == EditorSnap::thirtySecond ? "thirty-second" : EditorSnaps::rawValue(snap);
+      std::string name =
+          snap == EditorSnap::thirtySecond ? "thirty-second" : EditorSnaps::rawValue(snap);
       Command c = base("view.snap-" + name, EditorSnaps::label(snap), Cat::view);
       c.menu = inSubmenu(MenuID::view, 2, 3 + i, kSnapMenu, 0);
       c.contexts = {ContextTarget::ruler, ContextTarget::emptyLane};

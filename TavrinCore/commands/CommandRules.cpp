@@ -9,7 +9,9 @@ namespace {
 
 using S = const CommandState&;
 
-bool has(const std::optional<SelectionKind>& k) { return k.has_value(); }
+bool has(const std::optional<SelectionKind>& k) {
+  return k.has_value();
+}
 bool is(const std::optional<SelectionKind>& k, std::initializer_list<SelectionKind> kinds) {
   if (!k) return false;
   for (auto kind : kinds) {
@@ -22,7 +24,9 @@ bool nonAudioKind(const std::optional<SelectionKind>& k) {
                 SelectionKind::tempo, SelectionKind::meter});
 }
 // The editor part: an editor, a song, and the stage not filling the window.
-bool editorPart(S s) { return s.editorPresent && s.hasSong && !s.stageMaximised; }
+bool editorPart(S s) {
+  return s.editorPresent && s.hasSong && !s.stageMaximised;
+}
 bool focusedNonTempoList(S s) {
   return s.keyFocus == KeyFocus::lists && s.focusedList && *s.focusedList != ListPane::tempo;
 }
@@ -111,8 +115,7 @@ const std::map<std::string, StateRule, std::less<>>& plainRules() {
       {"countInFourBars", [](S s) { return s.countInBars == 4; }},
       {"syncInOn", [](S s) { return s.syncInSource != ChaseSource::off; }},
       {"tempoReturnRamping", [](S s) { return s.tempoReturn == TempoReturnState::ramping; }},
-      {"vampEndless",
-       [](S s) { return s.vampOn && (!s.vampProgress || !s.vampProgress->count); }},
+      {"vampEndless", [](S s) { return s.vampOn && (!s.vampProgress || !s.vampProgress->count); }},
       // Transport, modes, show and band.
       {"songStopped", [](S s) { return s.hasSong && !s.isPlaying; }},
       {"jumpOrDragPending", [](S s) { return s.jumpWaiting || s.gestureInProgress; }},
@@ -122,8 +125,7 @@ const std::map<std::string, StateRule, std::less<>>& plainRules() {
       {"partVampOn",
        [](S s) { return s.vampOn && (!s.vampProgress || !s.vampProgress->isRepeat); }},
       {"setlistEntryTarget", [](S s) { return s.hasSetlist && s.setlistMenuTarget; }},
-      {"soundCheckAllowed",
-       [](S s) { return s.hasSong && (!s.isPlaying || s.soundCheckRunning); }},
+      {"soundCheckAllowed", [](S s) { return s.hasSong && (!s.isPlaying || s.soundCheckRunning); }},
       {"hasRecentDocuments", [](S s) { return !s.recentDocuments.empty(); }},
       {"hasSongOrSetlist", [](S s) { return s.hasSong || s.hasSetlist; }},
       {"playerSelectedInShow", [](S s) { return s.hasSetlist && s.playerSelected; }},
@@ -287,7 +289,8 @@ const std::map<std::string, ArgumentRule, std::less<>>& argumentRules() {
       {"libraryTarget", [](S s, A a) { return a.has_value() || s.librarySelectionCount > 0; }},
       {"barCorrectionsFor",
        [](S s, A a) {
-         if (a && a->kind == ArgumentKind::uuid) return s.scoreLanesWithBarCorrections.count(a->uuid) > 0;
+         if (a && a->kind == ArgumentKind::uuid)
+           return s.scoreLanesWithBarCorrections.count(a->uuid) > 0;
          return s.scoreHasBarCorrections;
        }},
       {"nonAudioSelectionOrArgument",
@@ -317,7 +320,9 @@ RemoteRule constant(RemoteAction::Kind kind) {
   return [kind](A) { return std::optional<RemoteAction>(RemoteAction{kind, std::nullopt, false}); };
 }
 RemoteRule withFlag(RemoteAction::Kind kind, bool flag) {
-  return [kind, flag](A) { return std::optional<RemoteAction>(RemoteAction{kind, std::nullopt, flag}); };
+  return [kind, flag](A) {
+    return std::optional<RemoteAction>(RemoteAction{kind, std::nullopt, flag});
+  };
 }
 RemoteRule withInteger(RemoteAction::Kind kind) {
   return [kind](A a) -> std::optional<RemoteAction> {
@@ -362,7 +367,9 @@ const std::map<std::string, RemoteRule, std::less<>>& remoteRules() {
 
 }  // namespace
 
-bool songEditable(const CommandState& s) { return s.editorPresent && s.hasSong && !s.stageMaximised; }
+bool songEditable(const CommandState& s) {
+  return s.editorPresent && s.hasSong && !s.stageMaximised;
+}
 bool outsideLists(const CommandState& s) {
   return s.keyFocus != KeyFocus::lists && s.keyFocus != KeyFocus::setlist;
 }
@@ -403,9 +410,12 @@ StateRule quantizationIs(Quantization q) {
 StateRule panelShown(int panel) {
   return [panel](S s) {
     switch (panel) {
-      case 0: return s.inspectorsShown;
-      case 1: return s.listsShown;
-      default: return s.bottomShown;
+      case 0:
+        return s.inspectorsShown;
+      case 1:
+        return s.listsShown;
+      default:
+        return s.bottomShown;
     }
   };
 }

@@ -13,8 +13,10 @@
 namespace tavrin {
 
 using StateRule = std::function<bool(const CommandState&)>;
-using ArgumentRule = std::function<bool(const CommandState&, const std::optional<CommandArgument>&)>;
-using RemoteRule = std::function<std::optional<RemoteAction>(const std::optional<CommandArgument>&)>;
+using ArgumentRule =
+    std::function<bool(const CommandState&, const std::optional<CommandArgument>&)>;
+using RemoteRule =
+    std::function<std::optional<RemoteAction>(const std::optional<CommandArgument>&)>;
 
 // The availability and check-mark rules of the command table: pure functions
 // of the command state (and of the argument, or of a value fixed when the row

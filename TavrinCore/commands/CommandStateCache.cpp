@@ -7,9 +7,12 @@ CommandStateCache::CommandStateCache(Build build, MainQueue& queue)
 
 EventIdentity CommandStateCache::identity(const AppEvent& event) {
   switch (event.type) {
-    case AppEvent::Type::mouse: return {event.eventNumber, event.timestamp};
-    case AppEvent::Type::key: return {event.keyCode, event.timestamp};
-    case AppEvent::Type::other: return {0, event.timestamp};
+    case AppEvent::Type::mouse:
+      return {event.eventNumber, event.timestamp};
+    case AppEvent::Type::key:
+      return {event.keyCode, event.timestamp};
+    case AppEvent::Type::other:
+      return {0, event.timestamp};
   }
   return {0, event.timestamp};
 }
@@ -37,6 +40,8 @@ std::shared_ptr<const CommandState> CommandStateCache::state(int64_t version) {
   return built;
 }
 
-void CommandStateCache::invalidate() { shared_->cached = nullptr; }
+void CommandStateCache::invalidate() {
+  shared_->cached = nullptr;
+}
 
 }  // namespace tavrin

@@ -8,8 +8,8 @@ namespace tavrin {
 
 namespace Panes {
 const std::vector<ListPane>& listPanes() {
-  static const std::vector<ListPane> all{ListPane::tempo,  ListPane::parts,  ListPane::actions,
-                                         ListPane::chords, ListPane::lyrics, ListPane::scores,
+  static const std::vector<ListPane> all{ListPane::tempo,   ListPane::parts,  ListPane::actions,
+                                         ListPane::chords,  ListPane::lyrics, ListPane::scores,
                                          ListPane::players, ListPane::library};
   return all;
 }
@@ -42,9 +42,12 @@ const char* name(BottomPane p) {
 }
 const char* title(BottomPane p) {
   switch (p) {
-    case BottomPane::mixer: return "Mixer";
-    case BottomPane::score: return "Score";
-    case BottomPane::stage: return AppWords::screens;
+    case BottomPane::mixer:
+      return "Mixer";
+    case BottomPane::score:
+      return "Score";
+    case BottomPane::stage:
+      return AppWords::screens;
   }
   return "";
 }
@@ -52,22 +55,25 @@ const char* title(PaneColumn c) {
   static constexpr std::array<const char*, 3> titles{"Inspectors", "Lists", "Bottom Pane"};
   return titles[static_cast<size_t>(c)];
 }
-std::string commandID(ListPane p) { return std::string("view.list-") + name(p); }
-std::string commandID(InspectorSection s) { return std::string("view.inspector-") + name(s); }
+std::string commandID(ListPane p) {
+  return std::string("view.list-") + name(p);
+}
+std::string commandID(InspectorSection s) {
+  return std::string("view.inspector-") + name(s);
+}
 }  // namespace Panes
 
 namespace EditorSnaps {
 const std::vector<EditorSnap>& allCases() {
   static const std::vector<EditorSnap> all{
-      EditorSnap::smart,     EditorSnap::off,          EditorSnap::bar,
-      EditorSnap::beat,      EditorSnap::eighth,       EditorSnap::sixteenth,
-      EditorSnap::thirtySecond, EditorSnap::second,    EditorSnap::frame};
+      EditorSnap::smart,        EditorSnap::off,    EditorSnap::bar,
+      EditorSnap::beat,         EditorSnap::eighth, EditorSnap::sixteenth,
+      EditorSnap::thirtySecond, EditorSnap::second, EditorSnap::frame};
   return all;
 }
 const char* rawValue(EditorSnap s) {
-  static constexpr std::array<const char*, 9> raw{"smart",     "off",          "bar",
-                                                  "beat",      "eighth",       "sixteenth",
-                                                  "thirtySecond", "second",    "frame"};
+  static constexpr std::array<const char*, 9> raw{
+      "smart", "off", "bar", "beat", "eighth", "sixteenth", "thirtySecond", "second", "frame"};
   return raw[static_cast<size_t>(s)];
 }
 const char* label(EditorSnap s) {

@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::array<const char*, 10> kMenuRaw{"app",       "file", "edit", "setlist", "song",
                                                "transport", "band", "view", "window",  "help"};
-constexpr std::array<const char*, 8> kListRaw{"setlist", "parts",         "recent",
-                                              "masterLanes", "songEnd",   "songCrossfade",
+constexpr std::array<const char*, 8> kListRaw{"setlist",         "parts",   "recent",
+                                              "masterLanes",     "songEnd", "songCrossfade",
                                               "songBackToTempo", "layouts"};
 
 }  // namespace
@@ -29,20 +29,32 @@ const std::vector<MenuID>& allCases() {
   }();
   return all;
 }
-const char* rawValue(MenuID m) { return kMenuRaw[static_cast<size_t>(m)]; }
+const char* rawValue(MenuID m) {
+  return kMenuRaw[static_cast<size_t>(m)];
+}
 std::string title(MenuID m) {
   using namespace texts::commands;
   switch (m) {
-    case MenuID::app: return AppName::mac;
-    case MenuID::file: return kFileMenu;
-    case MenuID::edit: return kEditMenu;
-    case MenuID::setlist: return kSetlistMenu;
-    case MenuID::song: return kSongMenu;
-    case MenuID::transport: return kTransportMenu;
-    case MenuID::band: return AppWords::band;
-    case MenuID::view: return kViewMenu;
-    case MenuID::window: return kWindowMenu;
-    case MenuID::help: return kHelpMenu;
+    case MenuID::app:
+      return AppName::mac;
+    case MenuID::file:
+      return kFileMenu;
+    case MenuID::edit:
+      return kEditMenu;
+    case MenuID::setlist:
+      return kSetlistMenu;
+    case MenuID::song:
+      return kSongMenu;
+    case MenuID::transport:
+      return kTransportMenu;
+    case MenuID::band:
+      return AppWords::band;
+    case MenuID::view:
+      return kViewMenu;
+    case MenuID::window:
+      return kWindowMenu;
+    case MenuID::help:
+      return kHelpMenu;
   }
   return "";
 }
@@ -80,7 +92,9 @@ const std::vector<DynamicList>& allCases() {
   }();
   return all;
 }
-const char* rawValue(DynamicList l) { return kListRaw[static_cast<size_t>(l)]; }
+const char* rawValue(DynamicList l) {
+  return kListRaw[static_cast<size_t>(l)];
+}
 std::optional<DynamicList> fromRawValue(std::string_view raw) {
   for (size_t i = 0; i < kListRaw.size(); ++i) {
     if (raw == kListRaw[i]) return static_cast<DynamicList>(i);
@@ -89,33 +103,45 @@ std::optional<DynamicList> fromRawValue(std::string_view raw) {
 }
 const char* title(DynamicList l) {
   using namespace texts::commands;
-  static constexpr std::array<const char*, 8> titles{kGoToSong, kGoToPart,  kOpenRecent,
-                                                     kMasterLanes, kAtEnd,  kCrossfade,
+  static constexpr std::array<const char*, 8> titles{kGoToSong,        kGoToPart,   kOpenRecent,
+                                                     kMasterLanes,     kAtEnd,      kCrossfade,
                                                      kBackToSongTempo, kYourLayouts};
   return titles[static_cast<size_t>(l)];
 }
 CommandID command(DynamicList l) {
   switch (l) {
-    case DynamicList::setlist: return "setlist.select";
-    case DynamicList::parts: return "part.jump";
-    case DynamicList::recent: return CommandID::openRecent;
-    case DynamicList::masterLanes: return CommandID::masterRow;
-    case DynamicList::songEnd: return "setlist.at-end-stop";
-    case DynamicList::songCrossfade: return "setlist.crossfade";
-    case DynamicList::songBackToTempo: return "setlist.back-to-song-tempo";
-    case DynamicList::layouts: return CommandID::customLayout;
+    case DynamicList::setlist:
+      return "setlist.select";
+    case DynamicList::parts:
+      return "part.jump";
+    case DynamicList::recent:
+      return CommandID::openRecent;
+    case DynamicList::masterLanes:
+      return CommandID::masterRow;
+    case DynamicList::songEnd:
+      return "setlist.at-end-stop";
+    case DynamicList::songCrossfade:
+      return "setlist.crossfade";
+    case DynamicList::songBackToTempo:
+      return "setlist.back-to-song-tempo";
+    case DynamicList::layouts:
+      return CommandID::customLayout;
   }
   return {};
 }
-bool isInline(DynamicList l) { return l == DynamicList::layouts; }
+bool isInline(DynamicList l) {
+  return l == DynamicList::layouts;
+}
 bool isContextBuilt(DynamicList l) {
   return l == DynamicList::songEnd || l == DynamicList::songCrossfade ||
          l == DynamicList::songBackToTempo;
 }
 std::vector<std::string> titles(DynamicList l, const CommandState& state) {
   switch (l) {
-    case DynamicList::setlist: return state.setlistTitles;
-    case DynamicList::parts: return state.partNames;
+    case DynamicList::setlist:
+      return state.setlistTitles;
+    case DynamicList::parts:
+      return state.partNames;
     case DynamicList::recent: {
       // The file name of each recent document, as the recent list shows it.
       std::vector<std::string> out;
@@ -130,8 +156,10 @@ std::vector<std::string> titles(DynamicList l, const CommandState& state) {
       for (const auto& row : state.masterRows) out.push_back(row.title);
       return out;
     }
-    case DynamicList::layouts: return state.customLayoutNames;
-    default: return {};
+    case DynamicList::layouts:
+      return state.customLayoutNames;
+    default:
+      return {};
   }
 }
 CommandArgument argument(DynamicList l, int64_t index, const CommandState& state) {
@@ -276,7 +304,8 @@ const Command* CommandTable::commandMatching(const KeyEvent& event) const {
 
 bool CommandTable::isOnStage(const Command& command) {
   return PerformanceLock::allows(command.id, PerformanceKeys::all) &&
-         command.category != CommandCategory::app && command.id.rawValue.rfind("view.theme-", 0) != 0;
+         command.category != CommandCategory::app &&
+         command.id.rawValue.rfind("view.theme-", 0) != 0;
 }
 
 const CommandTable& CommandTable::all() {
@@ -297,7 +326,9 @@ const CommandTable& CommandTable::current() {
   return *slot;
 }
 
-void CommandTable::setCurrent(CommandTable table) { currentSlot() = std::move(table); }
+void CommandTable::setCurrent(CommandTable table) {
+  currentSlot() = std::move(table);
+}
 
 std::vector<Command> CommandTable::applyingMenuSymbols(std::vector<Command> commands) {
   const auto& symbols = menuSymbols();

@@ -95,9 +95,9 @@ struct Command {
 struct MenuNode {
   enum class Kind { item, submenu, dynamic, header, separator };
   Kind kind = Kind::separator;
-  Command command;                 // item
-  std::string title;               // submenu, header
-  std::vector<MenuNode> children;  // submenu
+  Command command;                          // item
+  std::string title;                        // submenu, header
+  std::vector<MenuNode> children;           // submenu
   DynamicList list = DynamicList::setlist;  // dynamic
 };
 

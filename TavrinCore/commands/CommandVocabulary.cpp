@@ -28,9 +28,15 @@ const CommandID CommandID::openRecent = "app.open-recent";
 const CommandID CommandID::clearRecent = "app.clear-recent";
 const CommandID CommandID::trackKeySlot = "song.track-key-slot";
 
-CommandID CommandID::partKey(int64_t n) { return "part.key-" + std::to_string(n); }
-CommandID CommandID::muteSlot(int64_t n) { return "track.mute-slot-" + std::to_string(n); }
-CommandID CommandID::soloSlot(int64_t n) { return "track.solo-slot-" + std::to_string(n); }
+CommandID CommandID::partKey(int64_t n) {
+  return "part.key-" + std::to_string(n);
+}
+CommandID CommandID::muteSlot(int64_t n) {
+  return "track.mute-slot-" + std::to_string(n);
+}
+CommandID CommandID::soloSlot(int64_t n) {
+  return "track.solo-slot-" + std::to_string(n);
+}
 CommandID CommandID::layout(std::string_view name) {
   return "view.layout-" + text::lower(name);
 }
@@ -58,13 +64,13 @@ constexpr std::array<CategoryInfo, 10> kCategories{{
     {CommandCategory::retired, "retired", "Retired"},
 }};
 
-constexpr std::array<const char*, 8> kArgumentKinds{
-    "int", "double", "string", "bool", "uuid", "uuidInt", "uuidString", "intDouble"};
+constexpr std::array<const char*, 8> kArgumentKinds{"int",  "double",  "string",     "bool",
+                                                    "uuid", "uuidInt", "uuidString", "intDouble"};
 
 constexpr std::array<const char*, 17> kTargets{
-    "audioRegion", "textRegion",   "part",      "actionMarker", "tempoPoint", "laneHeader",
-    "trackHeader", "ruler",        "emptyLane", "setlistBlock", "lcdCell",    "controlBar",
-    "setlistRow",  "mixerStrip",   "playerRow", "score",        "libraryRow"};
+    "audioRegion", "textRegion", "part",      "actionMarker", "tempoPoint", "laneHeader",
+    "trackHeader", "ruler",      "emptyLane", "setlistBlock", "lcdCell",    "controlBar",
+    "setlistRow",  "mixerStrip", "playerRow", "score",        "libraryRow"};
 
 size_t mix(size_t seed, size_t value) {
   return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
@@ -86,8 +92,12 @@ const std::vector<CommandCategory>& allCases() {
   }();
   return all;
 }
-const char* rawValue(CommandCategory c) { return kCategories[static_cast<size_t>(c)].raw; }
-const char* title(CommandCategory c) { return kCategories[static_cast<size_t>(c)].title; }
+const char* rawValue(CommandCategory c) {
+  return kCategories[static_cast<size_t>(c)].raw;
+}
+const char* title(CommandCategory c) {
+  return kCategories[static_cast<size_t>(c)].title;
+}
 std::optional<CommandCategory> fromRawValue(std::string_view raw) {
   for (const auto& c : kCategories) {
     if (raw == c.raw) return c.category;
@@ -97,7 +107,9 @@ std::optional<CommandCategory> fromRawValue(std::string_view raw) {
 }  // namespace CommandCategories
 
 namespace ArgumentKinds {
-const char* name(ArgumentKind k) { return kArgumentKinds[static_cast<size_t>(k)]; }
+const char* name(ArgumentKind k) {
+  return kArgumentKinds[static_cast<size_t>(k)];
+}
 std::optional<ArgumentKind> fromName(std::string_view name) {
   for (size_t i = 0; i < kArgumentKinds.size(); ++i) {
     if (name == kArgumentKinds[i]) return static_cast<ArgumentKind>(i);
@@ -115,7 +127,9 @@ const std::vector<ContextTarget>& allCases() {
   }();
   return all;
 }
-const char* rawValue(ContextTarget t) { return kTargets[static_cast<size_t>(t)]; }
+const char* rawValue(ContextTarget t) {
+  return kTargets[static_cast<size_t>(t)];
+}
 std::optional<ContextTarget> fromRawValue(std::string_view raw) {
   for (size_t i = 0; i < kTargets.size(); ++i) {
     if (raw == kTargets[i]) return static_cast<ContextTarget>(i);
@@ -195,14 +209,22 @@ std::optional<Uuid> CommandArgument::uuidValue() const {
 bool CommandArgument::operator==(const CommandArgument& o) const {
   if (kind != o.kind) return false;
   switch (kind) {
-    case ArgumentKind::int_: return integer == o.integer;
-    case ArgumentKind::double_: return number == o.number;
-    case ArgumentKind::string: return text == o.text;
-    case ArgumentKind::bool_: return flag == o.flag;
-    case ArgumentKind::uuid: return uuid == o.uuid;
-    case ArgumentKind::uuidInt: return uuid == o.uuid && integer == o.integer;
-    case ArgumentKind::uuidString: return uuid == o.uuid && text == o.text;
-    case ArgumentKind::intDouble: return integer == o.integer && number == o.number;
+    case ArgumentKind::int_:
+      return integer == o.integer;
+    case ArgumentKind::double_:
+      return number == o.number;
+    case ArgumentKind::string:
+      return text == o.text;
+    case ArgumentKind::bool_:
+      return flag == o.flag;
+    case ArgumentKind::uuid:
+      return uuid == o.uuid;
+    case ArgumentKind::uuidInt:
+      return uuid == o.uuid && integer == o.integer;
+    case ArgumentKind::uuidString:
+      return uuid == o.uuid && text == o.text;
+    case ArgumentKind::intDouble:
+      return integer == o.integer && number == o.number;
   }
   return false;
 }
@@ -210,11 +232,16 @@ bool CommandArgument::operator==(const CommandArgument& o) const {
 size_t CommandArgument::hash() const {
   size_t h = static_cast<size_t>(kind);
   switch (kind) {
-    case ArgumentKind::int_: return mix(h, std::hash<int64_t>{}(integer));
-    case ArgumentKind::double_: return mix(h, hashDouble(number));
-    case ArgumentKind::string: return mix(h, std::hash<std::string>{}(text));
-    case ArgumentKind::bool_: return mix(h, flag ? 1 : 0);
-    case ArgumentKind::uuid: return mix(h, std::hash<Uuid>{}(uuid));
+    case ArgumentKind::int_:
+      return mix(h, std::hash<int64_t>{}(integer));
+    case ArgumentKind::double_:
+      return mix(h, hashDouble(number));
+    case ArgumentKind::string:
+      return mix(h, std::hash<std::string>{}(text));
+    case ArgumentKind::bool_:
+      return mix(h, flag ? 1 : 0);
+    case ArgumentKind::uuid:
+      return mix(h, std::hash<Uuid>{}(uuid));
     case ArgumentKind::uuidInt:
       return mix(mix(h, std::hash<Uuid>{}(uuid)), std::hash<int64_t>{}(integer));
     case ArgumentKind::uuidString:

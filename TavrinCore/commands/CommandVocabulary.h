@@ -40,7 +40,18 @@ struct CommandID {
   static CommandID syncIn(ChaseSource source);
 };
 
-enum class CommandCategory { transport, setlist, song, edit, selection, view, mode, slots, app, retired };
+enum class CommandCategory {
+  transport,
+  setlist,
+  song,
+  edit,
+  selection,
+  view,
+  mode,
+  slots,
+  app,
+  retired
+};
 namespace CommandCategories {
 const std::vector<CommandCategory>& allCases();
 const char* rawValue(CommandCategory c);

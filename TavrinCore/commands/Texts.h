@@ -47,6 +47,7 @@ inline constexpr const char* kYourLayouts = "Your Layouts";
 // Command listings of the tavrin-commands tool.
 inline constexpr const char* kUsage =
     "usage: tavrin-commands --table | --menus [--state FILE] | --key-commands\n";
-inline constexpr const char* kStateUnreadable = "tavrin-commands: cannot read the state file {}: {}\n";
+inline constexpr const char* kStateUnreadable =
+    "tavrin-commands: cannot read the state file {}: {}\n";
 
 }  // namespace tavrin::texts::commands

@@ -41,15 +41,20 @@ constexpr std::array<ModifierName, 4> kModifierNames{{
     {KeyBinding::command, "Cmd"},
 }};
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
 KeyBinding::Key KeyBinding::Key::of(std::string_view character) {
   std::string text(character);
   // Key characters of the table are ASCII; other characters are kept as given.
-  if (text.size() == 1 && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (text.size() == 1 && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return {Named::character, std::move(text)};
 }
 

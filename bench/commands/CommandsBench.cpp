@@ -18,10 +18,10 @@ using namespace tavrin;
 std::vector<KeyEvent> keyEvents() {
   using K = KeyBinding::Key;
   return {
-      {true, K::named_(K::Named::space), 0, false, 0},       // bound, early in the table
+      {true, K::named_(K::Named::space), 0, false, 0},  // bound, early in the table
       {true, K::of("4"), KeyBinding::control | KeyBinding::option, false, 0},  // bound, late
-      {true, K::of("q"), KeyBinding::shift, false, 0},        // unbound: walks every row
-      {true, K::of("k"), 0, true, 0},                         // a repeat of a bound key
+      {true, K::of("q"), KeyBinding::shift, false, 0},  // unbound: walks every row
+      {true, K::of("k"), 0, true, 0},                   // a repeat of a bound key
   };
 }
 
@@ -56,8 +56,10 @@ BENCHMARK(BM_KeyVerdict);
 void BM_PlainKeyWalk(benchmark::State& state) {
   std::vector<std::pair<KeyBinding::Key, uint8_t>> pairs;
   for (const auto& c : CommandTable::all().commands()) {
-    if (c.key) pairs.emplace_back(c.key->key, c.key->modifiers);
-    else pairs.emplace_back(KeyBinding::Key::named_(KeyBinding::Key::Named::home), 0xFF);
+    if (c.key)
+      pairs.emplace_back(c.key->key, c.key->modifiers);
+    else
+      pairs.emplace_back(KeyBinding::Key::named_(KeyBinding::Key::Named::home), 0xFF);
   }
   auto events = keyEvents();
   for (auto _ : state) {

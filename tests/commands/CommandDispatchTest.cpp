@@ -13,7 +13,9 @@
 namespace tavrin {
 namespace {
 
-const CommandTable& table() { return CommandTable::all(); }
+const CommandTable& table() {
+  return CommandTable::all();
+}
 
 std::set<std::string> checkedIn(const CommandState& state) {
   std::set<std::string> out;
@@ -33,13 +35,14 @@ bool available(const char* id, const CommandState& s,
 TEST(CommandRules, DefaultStateMarksAndAvailability) {
   CommandState state;
   EXPECT_EQ(checkedIn(state),
-            (std::set<std::string>{"view.help-pane", "help.help-pane", "song.keyboard-sound", "app.autosave",
-                                   "view.toggle-inspectors", "view.toggle-lists", "view.inspector-setlist",
-                                   "view.inspector-song", "view.inspector-track", "view.inspector-region",
-                                   "view.list-parts", "view.bottom-mixer", "view.snap-smart", "view.theme-dark",
-                                   "view.layout-show", "mode.quantize-bar", "mode.sync-in-off",
-                                   "mode.quantize-show-default", "view.time-clock", "mode.count-in-off",
-                                   "score.follow-player"}));
+            (std::set<std::string>{
+                "view.help-pane",         "help.help-pane",         "song.keyboard-sound",
+                "app.autosave",           "view.toggle-inspectors", "view.toggle-lists",
+                "view.inspector-setlist", "view.inspector-song",    "view.inspector-track",
+                "view.inspector-region",  "view.list-parts",        "view.bottom-mixer",
+                "view.snap-smart",        "view.theme-dark",        "view.layout-show",
+                "mode.quantize-bar",      "mode.sync-in-off",       "mode.quantize-show-default",
+                "view.time-clock",        "mode.count-in-off",      "score.follow-player"}));
   for (const auto& c : table().commands()) {
     SCOPED_TRACE(c.id.rawValue);
     bool expected = c.availableRuleName == "always" && c.id.rawValue != "library.remove";
@@ -80,9 +83,12 @@ TEST(CommandRules, StateChanges) {
       {"no parts: part key 1", "part.key-1", nullptr, {}, false},
       {"master row without argument", "view.master-row", &rows, {}, true},
       {"master row of unknown key", "view.master-row", &rows, CommandArgument::ofString("x"), true},
-      {"master row not switchable", "view.master-row", &rows, CommandArgument::ofString("tempo"), false},
-      {"remove with argument, no show", "setlist.remove", &editing, CommandArgument::ofInt(0), false},
-      {"library remove with argument", "library.remove", nullptr, CommandArgument::ofUuid(Uuid()), true},
+      {"master row not switchable", "view.master-row", &rows, CommandArgument::ofString("tempo"),
+       false},
+      {"remove with argument, no show", "setlist.remove", &editing, CommandArgument::ofInt(0),
+       false},
+      {"library remove with argument", "library.remove", nullptr, CommandArgument::ofUuid(Uuid()),
+       true},
   };
   CommandState none;
   for (const auto& c : cases) {
@@ -107,7 +113,8 @@ TEST(CommandRules, RemoteActions) {
   EXPECT_FALSE(remote("transport.go-to-bar", CommandArgument::ofDouble(3.0)));
   EXPECT_EQ(remote("transport.go-to-bar", CommandArgument::ofInt(9)),
             (RemoteAction{RemoteAction::Kind::goToBar, 9, false}));
-  EXPECT_EQ(remote("mode.click-off", std::nullopt), (RemoteAction{RemoteAction::Kind::click, std::nullopt, false}));
+  EXPECT_EQ(remote("mode.click-off", std::nullopt),
+            (RemoteAction{RemoteAction::Kind::click, std::nullopt, false}));
   EXPECT_FALSE(remote("edit.cut", std::nullopt));
 }
 
@@ -164,12 +171,14 @@ TEST(CommandDispatcher, RouteTypingCommandAndLockMatrix) {
       for (bool typing : {false, true}) {
         for (auto lock : {Lock::off, Lock::all, Lock::transportOnly}) {
           Rig rig;
-          if (typing) rig.dispatcher.typingResponder = [&rig]() -> TypingResponder* { return &rig.textView; };
+          if (typing)
+            rig.dispatcher.typingResponder = [&rig]() -> TypingResponder* { return &rig.textView; };
           rig.state.performanceOn = lock != Lock::off;
-          rig.state.performanceKeys = lock == Lock::transportOnly ? PerformanceKeys::transportOnly : PerformanceKeys::all;
+          rig.state.performanceKeys =
+              lock == Lock::transportOnly ? PerformanceKeys::transportOnly : PerformanceKeys::all;
           rig.dispatcher.bind(command.id, [&rig](const auto&) { rig.ran.push_back("handler"); });
-          SCOPED_TRACE(std::string(command.name) + " route " + std::to_string(int(route)) + " typing " +
-                       std::to_string(typing) + " lock " + std::to_string(int(lock)));
+          SCOPED_TRACE(std::string(command.name) + " route " + std::to_string(int(route)) +
+                       " typing " + std::to_string(typing) + " lock " + std::to_string(int(lock)));
 
           std::string id = command.id;
           bool hasResponder = id == "edit.copy";
@@ -200,20 +209,26 @@ TEST(CommandDispatcher, RouteTypingCommandAndLockMatrix) {
 TEST(CommandDispatcher, ActionsNeedAReceiver) {
   Rig rig;
   // Copy without a handler goes to the chain, which implements it.
-  EXPECT_TRUE(rig.dispatcher.perform(CommandInvocation("edit.copy"), CommandDispatcher::Route::button));
+  EXPECT_TRUE(
+      rig.dispatcher.perform(CommandInvocation("edit.copy"), CommandDispatcher::Route::button));
   EXPECT_EQ(rig.chain.sent, std::vector<std::string>{"copy:"});
   // Nothing here hides other applications: unavailable, not "taken".
-  EXPECT_FALSE(rig.dispatcher.isAvailable(CommandInvocation("app.hide-others"), CommandDispatcher::Route::key));
-  EXPECT_FALSE(rig.dispatcher.perform(CommandInvocation("app.hide-others"), CommandDispatcher::Route::key));
+  EXPECT_FALSE(rig.dispatcher.isAvailable(CommandInvocation("app.hide-others"),
+                                          CommandDispatcher::Route::key));
+  EXPECT_FALSE(
+      rig.dispatcher.perform(CommandInvocation("app.hide-others"), CommandDispatcher::Route::key));
   // Undo has an action nobody implements and no handler.
-  EXPECT_FALSE(rig.dispatcher.perform(CommandInvocation("edit.undo"), CommandDispatcher::Route::key));
+  EXPECT_FALSE(
+      rig.dispatcher.perform(CommandInvocation("edit.undo"), CommandDispatcher::Route::key));
   // The apply-text handler carries apply-text; a bound handler wins over it.
   rig.state.textApplyAvailable = true;
   int applied = 0, bound = 0;
   rig.dispatcher.applyTextHandler = [&] { ++applied; };
-  EXPECT_TRUE(rig.dispatcher.perform(CommandInvocation(CommandID::applyText), CommandDispatcher::Route::key));
+  EXPECT_TRUE(rig.dispatcher.perform(CommandInvocation(CommandID::applyText),
+                                     CommandDispatcher::Route::key));
   rig.dispatcher.bind(CommandID::applyText, [&](const auto&) { ++bound; });
-  EXPECT_TRUE(rig.dispatcher.perform(CommandInvocation(CommandID::applyText), CommandDispatcher::Route::key));
+  EXPECT_TRUE(rig.dispatcher.perform(CommandInvocation(CommandID::applyText),
+                                     CommandDispatcher::Route::key));
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(bound, 1);
   EXPECT_EQ(rig.dispatcher.performCount(), 3);
@@ -221,7 +236,8 @@ TEST(CommandDispatcher, ActionsNeedAReceiver) {
 
 TEST(CommandDispatcher, UnknownIdLeavesLogAlone) {
   Rig rig;
-  EXPECT_FALSE(rig.dispatcher.perform(CommandInvocation("no.such-command"), CommandDispatcher::Route::button));
+  EXPECT_FALSE(rig.dispatcher.perform(CommandInvocation("no.such-command"),
+                                      CommandDispatcher::Route::button));
   EXPECT_EQ(rig.dispatcher.performCount(), 0);
   EXPECT_TRUE(rig.dispatcher.performed().empty());
 }
@@ -230,8 +246,9 @@ TEST(CommandDispatcher, LogKeepsTheLast64) {
   Rig rig;
   rig.dispatcher.bind("transport.toggle-play", [](const auto&) {});
   for (int i = 0; i < 65; ++i) {
-    ASSERT_TRUE(rig.dispatcher.perform(CommandInvocation("transport.toggle-play", CommandArgument::ofInt(i)),
-                                       CommandDispatcher::Route::button));
+    ASSERT_TRUE(rig.dispatcher.perform(
+        CommandInvocation("transport.toggle-play", CommandArgument::ofInt(i)),
+        CommandDispatcher::Route::button));
   }
   auto log = rig.dispatcher.performed();
   ASSERT_EQ(log.size(), 64u);
@@ -244,7 +261,8 @@ TEST(CommandDispatcher, NestedRoutesAndEventTimes) {
   Rig rig;
   std::vector<std::optional<CommandDispatcher::Route>> seen;
   std::optional<double> stamp;
-  rig.dispatcher.bind("transport.stop", [&](const auto&) { seen.push_back(rig.dispatcher.activeRoute()); });
+  rig.dispatcher.bind("transport.stop",
+                      [&](const auto&) { seen.push_back(rig.dispatcher.activeRoute()); });
   rig.dispatcher.bind("transport.toggle-play", [&](const auto&) {
     seen.push_back(rig.dispatcher.activeRoute());
     rig.state.isPlaying = true;
@@ -283,7 +301,12 @@ TEST(CommandStateCache, BuildsOncePerEventAndVersion) {
   ManualHostClock clock;
   MainQueue queue(clock);
   int built = 0;
-  CommandStateCache cache([&] { ++built; return CommandState(); }, queue);
+  CommandStateCache cache(
+      [&] {
+        ++built;
+        return CommandState();
+      },
+      queue);
   std::optional<EventIdentity> event = EventIdentity{7, 1.5};
   cache.currentEvent = [&] { return event; };
 
@@ -305,8 +328,10 @@ TEST(CommandStateCache, BuildsOncePerEventAndVersion) {
   cache.state(1);
   EXPECT_EQ(cache.builds(), 5);
   EXPECT_EQ(built, 5);
-  EXPECT_EQ(CommandStateCache::identity({AppEvent::Type::key, 3, 49, 2.0}), (EventIdentity{49, 2.0}));
-  EXPECT_EQ(CommandStateCache::identity({AppEvent::Type::other, 3, 49, 2.0}), (EventIdentity{0, 2.0}));
+  EXPECT_EQ(CommandStateCache::identity({AppEvent::Type::key, 3, 49, 2.0}),
+            (EventIdentity{49, 2.0}));
+  EXPECT_EQ(CommandStateCache::identity({AppEvent::Type::other, 3, 49, 2.0}),
+            (EventIdentity{0, 2.0}));
 }
 
 TEST(CommandStateCache, FlushAfterTheCacheIsGone) {

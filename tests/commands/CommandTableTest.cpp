@@ -12,21 +12,25 @@
 namespace tavrin {
 namespace {
 
-const CommandTable& table() { return CommandTable::all(); }
+const CommandTable& table() {
+  return CommandTable::all();
+}
 
 TEST(CommandTable, StatedTotals) {
   const auto& rows = table().commands();
   ASSERT_EQ(rows.size(), 368u);
   EXPECT_EQ(table().byID().size(), 368u);
   std::map<CommandCategory, int> perCategory;
-  int placed = 0, unplacedLive = 0, retired = 0, on = 0, argumentRules = 0, radio = 0,
-      editing = 0, withContexts = 0;
+  int placed = 0, unplacedLive = 0, retired = 0, on = 0, argumentRules = 0, radio = 0, editing = 0,
+      withContexts = 0;
   std::map<ContextTarget, int> perTarget;
   for (const auto& c : rows) {
     ++perCategory[c.category];
     if (c.menu) ++placed;
-    if (c.category == CommandCategory::retired) ++retired;
-    else if (!c.menu) ++unplacedLive;
+    if (c.category == CommandCategory::retired)
+      ++retired;
+    else if (!c.menu)
+      ++unplacedLive;
     if (c.isOn) ++on;
     if (c.isAvailableWithArgument) ++argumentRules;
     if (c.isRadio) ++radio;
@@ -35,10 +39,11 @@ TEST(CommandTable, StatedTotals) {
     for (auto t : c.contexts) ++perTarget[t];
   }
   const std::pair<CommandCategory, int> categories[] = {
-      {CommandCategory::transport, 53}, {CommandCategory::setlist, 38}, {CommandCategory::song, 33},
-      {CommandCategory::edit, 43},      {CommandCategory::selection, 12}, {CommandCategory::view, 62},
-      {CommandCategory::mode, 39},      {CommandCategory::slots, 18},   {CommandCategory::app, 44},
-      {CommandCategory::retired, 26}};
+      {CommandCategory::transport, 53}, {CommandCategory::setlist, 38},
+      {CommandCategory::song, 33},      {CommandCategory::edit, 43},
+      {CommandCategory::selection, 12}, {CommandCategory::view, 62},
+      {CommandCategory::mode, 39},      {CommandCategory::slots, 18},
+      {CommandCategory::app, 44},       {CommandCategory::retired, 26}};
   for (auto [category, count] : categories) {
     SCOPED_TRACE(CommandCategories::rawValue(category));
     EXPECT_EQ(perCategory[category], count);
@@ -52,12 +57,15 @@ TEST(CommandTable, StatedTotals) {
   EXPECT_EQ(editing, 62);
   EXPECT_EQ(withContexts, 148);
   const std::pair<ContextTarget, int> targets[] = {
-      {ContextTarget::audioRegion, 25}, {ContextTarget::textRegion, 16}, {ContextTarget::part, 22},
-      {ContextTarget::actionMarker, 13}, {ContextTarget::tempoPoint, 10}, {ContextTarget::laneHeader, 13},
-      {ContextTarget::trackHeader, 20}, {ContextTarget::ruler, 18},     {ContextTarget::emptyLane, 26},
-      {ContextTarget::setlistBlock, 25}, {ContextTarget::lcdCell, 20},  {ContextTarget::controlBar, 15},
-      {ContextTarget::setlistRow, 24},  {ContextTarget::mixerStrip, 18}, {ContextTarget::playerRow, 4},
-      {ContextTarget::score, 6},        {ContextTarget::libraryRow, 4}};
+      {ContextTarget::audioRegion, 25}, {ContextTarget::textRegion, 16},
+      {ContextTarget::part, 22},        {ContextTarget::actionMarker, 13},
+      {ContextTarget::tempoPoint, 10},  {ContextTarget::laneHeader, 13},
+      {ContextTarget::trackHeader, 20}, {ContextTarget::ruler, 18},
+      {ContextTarget::emptyLane, 26},   {ContextTarget::setlistBlock, 25},
+      {ContextTarget::lcdCell, 20},     {ContextTarget::controlBar, 15},
+      {ContextTarget::setlistRow, 24},  {ContextTarget::mixerStrip, 18},
+      {ContextTarget::playerRow, 4},    {ContextTarget::score, 6},
+      {ContextTarget::libraryRow, 4}};
   for (auto [target, count] : targets) {
     SCOPED_TRACE(ContextTargets::rawValue(target));
     EXPECT_EQ(perTarget[target], count);
@@ -164,11 +172,21 @@ std::vector<std::string> describe(const std::vector<MenuNode>& nodes) {
   std::vector<std::string> out;
   for (const auto& n : nodes) {
     switch (n.kind) {
-      case MenuNode::Kind::item: out.push_back(n.command.id.rawValue); break;
-      case MenuNode::Kind::submenu: out.push_back("> " + n.title); break;
-      case MenuNode::Kind::dynamic: out.push_back(std::string("* ") + DynamicLists::rawValue(n.list)); break;
-      case MenuNode::Kind::header: out.push_back("# " + n.title); break;
-      case MenuNode::Kind::separator: out.push_back("---"); break;
+      case MenuNode::Kind::item:
+        out.push_back(n.command.id.rawValue);
+        break;
+      case MenuNode::Kind::submenu:
+        out.push_back("> " + n.title);
+        break;
+      case MenuNode::Kind::dynamic:
+        out.push_back(std::string("* ") + DynamicLists::rawValue(n.list));
+        break;
+      case MenuNode::Kind::header:
+        out.push_back("# " + n.title);
+        break;
+      case MenuNode::Kind::separator:
+        out.push_back("---");
+        break;
     }
   }
   return out;
@@ -196,8 +214,8 @@ TEST(CommandTable, MenuTreeTiesNestingAndHeaders) {
   // subsection 1, after a separator.
   const MenuNode* part = findSubmenu(tree.at(MenuID::transport), "Part");
   ASSERT_NE(part, nullptr);
-  EXPECT_EQ(describe(part->children),
-            (std::vector<std::string>{"part.previous", "part.next", "---", "* parts", "> Part by Number"}));
+  EXPECT_EQ(describe(part->children), (std::vector<std::string>{"part.previous", "part.next", "---",
+                                                                "* parts", "> Part by Number"}));
   const MenuNode* byNumber = findSubmenu(part->children, "Part by Number");
   ASSERT_NE(byNumber, nullptr);
   auto numbers = describe(byNumber->children);
@@ -218,10 +236,14 @@ TEST(CommandTable, KeyMatching) {
     const char* expected;  // "" for none
   };
   const Case cases[] = {
-      {"space", {true, KeyBinding::Key::named_(KeyBinding::Key::Named::space), 0, false, 0}, "transport.toggle-play"},
+      {"space",
+       {true, KeyBinding::Key::named_(KeyBinding::Key::Named::space), 0, false, 0},
+       "transport.toggle-play"},
       {"digit 3", {true, KeyBinding::Key::of("3"), 0, false, 0}, "part.key-3"},
       {"opt 0", {true, KeyBinding::Key::of("0"), KeyBinding::option, false, 0}, "part.key-20"},
-      {"ctrl opt 4", {true, KeyBinding::Key::of("4"), KeyBinding::control | KeyBinding::option, false, 0}, "track.solo-slot-4"},
+      {"ctrl opt 4",
+       {true, KeyBinding::Key::of("4"), KeyBinding::control | KeyBinding::option, false, 0},
+       "track.solo-slot-4"},
       {"extra modifier", {true, KeyBinding::Key::of("k"), KeyBinding::command, false, 0}, ""},
       {"capital letter", {true, KeyBinding::Key::of("K"), 0, false, 0}, "mode.click"},
       {"key up", {false, KeyBinding::Key::of("k"), 0, false, 0}, ""},
