@@ -40,6 +40,7 @@ TEST(CommandListing, MatchesTheHandWrittenListings) {
   const Case cases[] = {
       {"menus-default.txt", CommandListing::menus(table, CommandState())},
       {"key-commands.txt", CommandListing::keyCommands(table)},
+      {"table.txt", CommandListing::table(table)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
