@@ -11,7 +11,8 @@ namespace tavrin {
 namespace {
 
 std::string golden(const char* name) {
-  std::ifstream file(std::string(TAVRIN_TEST_SOURCE_DIR) + "/commands/golden/" + name, std::ios::binary);
+  std::ifstream file(std::string(TAVRIN_TEST_SOURCE_DIR) + "/commands/golden/" + name,
+                     std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -51,12 +52,18 @@ TEST(CommandListing, MatchesTheHandWrittenListings) {
 }
 
 TEST(CommandListing, StateFiles) {
-  CommandState state = CommandListing::stateFromJson(R"({"hasSong": true, "countInBars": 2, "layoutName": "DJ"})");
+  CommandState state =
+      CommandListing::stateFromJson(R"({"hasSong": true, "countInBars": 2, "layoutName": "DJ"})");
   EXPECT_TRUE(state.hasSong);
   EXPECT_EQ(state.countInBars, 2);
   EXPECT_EQ(state.layoutName, "DJ");
-  const char* bad[] = {"", "[]", "{\"hasSong\": 1}", "{\"countInBars\": 2.5}", "{\"noSuchField\": true}",
-                       "{\"layoutName\": 3}", "{"};
+  const char* bad[] = {"",
+                       "[]",
+                       "{\"hasSong\": 1}",
+                       "{\"countInBars\": 2.5}",
+                       "{\"noSuchField\": true}",
+                       "{\"layoutName\": 3}",
+                       "{"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     EXPECT_THROW(CommandListing::stateFromJson(text), Error);
