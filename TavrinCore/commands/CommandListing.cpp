@@ -8,6 +8,7 @@
 
 #include "TavrinCore/commands/CommandDispatcher.h"
 #include "TavrinCore/commands/CommandGroup.h"
+#include "TavrinCore/commands/Texts.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/Json.h"
 
@@ -218,14 +219,13 @@ std::string keyCommands(const CommandTable& table) {
 
 CommandState stateFromJson(std::string_view text) {
   json::Value value = json::Value::parse(text, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) throw Error("The state is not a JSON object.");
+  if (value.is_discarded() || !value.is_object()) throw Error(texts::commands::kStateNotObject);
   CommandState state;
   for (const auto& [key, field] : value.items()) {
     bool known = false;
     for (const auto& f : kBoolFields) {
       if (key == f.name) {
-        if (!field.is_boolean())
-          throw Error("The state field \"" + key + "\" must be true or false.");
+        if (!field.is_boolean()) throw Error(fmt::format(texts::commands::kStateNotBoolean, key));
         state.*(f.member) = field.get<bool>();
         known = true;
       }
@@ -233,17 +233,17 @@ CommandState stateFromJson(std::string_view text) {
     for (const auto& f : kIntFields) {
       if (key == f.name) {
         if (!field.is_number_integer())
-          throw Error("The state field \"" + key + "\" must be an integer.");
+          throw Error(fmt::format(texts::commands::kStateNotInteger, key));
         state.*(f.member) = field.get<int64_t>();
         known = true;
       }
     }
     if (key == "layoutName") {
-      if (!field.is_string()) throw Error("The state field \"layoutName\" must be a text.");
+      if (!field.is_string()) throw Error(fmt::format(texts::commands::kStateNotText, key));
       state.layoutName = field.get<std::string>();
       known = true;
     }
-    if (!known) throw Error("The state has no field \"" + key + "\".");
+    if (!known) throw Error(fmt::format(texts::commands::kStateUnknownField, key));
   }
   return state;
 }

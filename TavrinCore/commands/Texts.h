@@ -47,6 +47,13 @@ inline constexpr const char* kYourLayouts = "Your Layouts";
 // Command listings of the tavrin-commands tool.
 inline constexpr const char* kUsage =
     "usage: tavrin-commands --table | --menus [--state FILE] | --key-commands\n";
+inline constexpr const char* kStateNotObject = "The state is not a JSON object.";
+inline constexpr const char* kStateNotBoolean = "The state field \"{}\" must be true or false.";
+inline constexpr const char* kStateNotInteger = "The state field \"{}\" must be an integer.";
+inline constexpr const char* kStateNotText = "The state field \"{}\" must be a text.";
+inline constexpr const char* kStateUnknownField = "The state has no field \"{}\".";
+inline constexpr const char* kStateCannotOpen = "cannot open it";
+inline constexpr const char* kStateTooLarge = "too large";
 inline constexpr const char* kStateUnreadable =
     "tavrin-commands: cannot read the state file {}: {}\n";
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,12 +30,15 @@ int main(int argc, char** argv) {
     CommandState state;
     if (argc == 4) {
       try {
+        // Only a regular file: a FIFO or device would block or never end.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(argv[3], error)) throw Error(t::kStateCannotOpen);
         std::ifstream file(argv[3], std::ios::binary);
-        if (!file) throw Error("cannot open it");
+        if (!file) throw Error(t::kStateCannotOpen);
         std::ostringstream text;
         // A state file is a few lines; a larger one is not a state file.
         text << file.rdbuf();
-        if (text.str().size() > 1'000'000) throw Error("too large");
+        if (text.str().size() > 1'000'000) throw Error(t::kStateTooLarge);
         state = CommandListing::stateFromJson(text.str());
       } catch (const std::exception& e) {
         fmt::print(stderr, t::kStateUnreadable, argv[3], e.what());
