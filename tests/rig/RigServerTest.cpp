@@ -16,10 +16,15 @@ namespace {
 // What the rig sent before it answered a ping: the ping's pong marks the end.
 std::vector<OSCMessage> drain(RigHarness& h, FakeSatellite& sat) {
   h.main.runDue();
-  sat.send(OSCMessage(RigProtocol::ping, {int64_t(424242)}));
-  auto got = sat.receiveUntil(RigProtocol::pong);
+  const OSCValue marker(int64_t(424242));
+  sat.send(OSCMessage(RigProtocol::ping, {marker}));
+  std::vector<OSCMessage> got;
+  for (int i = 0; i < 10000; ++i) {
+    auto m = sat.receive();
+    if (!m || (m->address == RigProtocol::pong && m->arguments.at(0) == marker)) break;
+    if (m->address != RigProtocol::pong) got.push_back(*m);
+  }
   h.pumpUntil([] { return true; });
-  if (!got.empty()) got.pop_back();
   return got;
 }
 
@@ -182,7 +187,10 @@ TEST(RigServer, PingsAreAnsweredAtOnceAndSilentSatellitesPruned) {
   EXPECT_TRUE(h.server.satellites()[0].isLocked);
   // A ping that does not read gets no answer: the next pong is the marker's.
   sat.send(OSCMessage(RigProtocol::ping, {"x"}));
-  EXPECT_TRUE(drain(h, sat).empty());
+  sat.send(OSCMessage(RigProtocol::ping, {int64_t(99)}));
+  auto next = sat.receive();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->arguments.at(0), OSCValue(int64_t(99)));
 
   h.clock.advanceNanos(10'000'000'000);
   h.server.prune();
@@ -310,6 +318,113 @@ TEST(RigServer, AnAdvertisedRigIsFoundByTheBrowser) {
   }
   browser.stop();
   EXPECT_EQ(states, (std::vector<std::string>{"browsing", "stopped"}));
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+TEST(RigServer, AssignmentsAreResentUntilTakenOrTooOld) {
+  RigHarness h;
+  FakeSatellite sat(h.port);
+  join(h, sat);
+  drain(h, sat);
+  const Uuid player = Uuid::random();
+  EXPECT_FALSE(h.server.assign(player, "10.0.0.1:9"));
+  ASSERT_TRUE(h.server.assign(player, sat.key()));
+  auto pingAt = [&](int64_t afterNs) {
+    h.clock.advanceNanos(afterNs);
+    const auto pings = h.server.counters().pingsAnswered;
+    sat.send(OSCMessage(RigProtocol::ping, {int64_t(1)}));
+    EXPECT_TRUE(h.pumpUntil([&] { return h.server.counters().pingsAnswered == pings + 1; }));
+  };
+  pingAt(3'000'000'000);  // 3 s: sent again
+  pingAt(7'000'000'000);  // exactly 10 s: still sent again
+  pingAt(500'000'000);    // 10.5 s: given up
+  pingAt(1'000'000'000);
+  EXPECT_EQ(h.server.counters().assignsSent, 3);
+  std::vector<std::string> got = addresses(drain(h, sat));
+  EXPECT_EQ(std::count(got.begin(), got.end(), "/tavrin/player/assign"), 3);
+  // A satellite that shows a player is not assigned another.
+  FakeSatellite other(h.port);
+  join(h, other, {"Bass", 1, Uuid::random().string()});
+  EXPECT_FALSE(h.server.assign(player, other.key()));
+}
+
+TEST(RigServer, DisplayUpdatesMoveForwardInWrappingSequence) {
+  RigHarness h;
+  const Uuid me = Uuid::random();
+  std::vector<int32_t> accepted;
+  h.server.onPlayerDisplay = [&](const RigDisplayUpdate& u, const RigServer::Satellite&) {
+    accepted.push_back(u.sequence);
+  };
+  FakeSatellite sat(h.port);
+  join(h, sat, {"Keys", 1, me.string()});
+  drain(h, sat);
+  struct Case {
+    const char* name;
+    std::vector<int32_t> sent;
+    std::vector<int32_t> taken;
+  };
+  const Case cases[] = {
+      {"older dropped, equal taken", {7, 5, 7, 8}, {7, 7, 8}},
+      {"wraps at the top", {2147483647, -2147483647 - 1}, {2147483647, -2147483647 - 1}},
+      {"-1 then 0", {-1, 0}, {-1, 0}},
+      {"far behind", {100, -100}, {100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh hello keeps the sequence, so each case starts from its own first.
+    accepted.clear();
+    const auto before = h.server.counters().playerDisplayUpdates;
+    for (int32_t s : c.sent) {
+      if (&s == &c.sent.front()) {
+        // Start this case's history: reset through a new satellite record.
+        sat.send(OSCMessage(RigProtocol::bye));
+        join(h, sat, {"Keys", 1, me.string()});
+        drain(h, sat);
+      }
+      sat.send(RigDisplayUpdate{me, 1000, s, std::nullopt, std::nullopt, std::nullopt}.oscMessage(
+          RigProtocol::playerDisplay));
+    }
+    const auto expected = int64_t(c.taken.size());
+    h.pumpUntil([&] { return h.server.counters().playerDisplayUpdates - before == expected; });
+    drain(h, sat);
+    EXPECT_EQ(accepted, c.taken);
+  }
+  // Another player's display is refused and not acknowledged.
+  const auto refused = h.server.counters().playerDisplayRefused;
+  sat.send(RigDisplayUpdate{Uuid::random(), 1000, 1, std::nullopt, std::nullopt, std::nullopt}
+               .oscMessage(RigProtocol::playerDisplay));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.server.counters().playerDisplayRefused == refused + 1; }));
+  EXPECT_TRUE(drain(h, sat).empty());
+}
+
+TEST(RigServer, ASecondHelloKeepsThePlaceAndWithdrawsTheProof) {
+  RigHarness h;
+  h.server.setPassphrase("pw");
+  FakeSatellite a(h.port), b(h.port);
+  join(h, a);
+  join(h, b, {"Bass", 1});
+  const std::string nonce = nonceOf(drain(h, a));
+  a.send(OSCMessage(RigProtocol::auth, {RigAuth::proof(nonce, "pw")}));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.server.satellites()[0].isAuthenticated; }));
+  const int64_t joined = h.server.satellites()[0].connectedAtNs;
+  h.clock.advanceNanos(1'000'000'000);
+  a.send(OSCMessage(RigProtocol::hello, {"Keys again", 1}));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.server.satellites()[0].name == "Keys again"; }));
+  EXPECT_EQ(h.server.satellites().size(), 2u);
+  EXPECT_FALSE(h.server.satellites()[0].isAuthenticated);
+  EXPECT_EQ(h.server.satellites()[0].connectedAtNs, joined);
+  EXPECT_NE(h.server.satellites()[0].nonce, nonce);
+  // Goodbye forgets the satellite; the other keeps its place.
+  a.send(OSCMessage(RigProtocol::bye));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.server.satellites().size() == 1; }));
+  EXPECT_EQ(h.server.satellites()[0].name, "Bass");
+  // stop() says goodbye to every satellite.
+  h.server.stop();
+  EXPECT_EQ(addresses(b.receiveUntil(RigProtocol::bye)).back(), "/tavrin/bye");
+  EXPECT_TRUE(h.server.satellites().empty());
 }
 
 }  // namespace tavrin
