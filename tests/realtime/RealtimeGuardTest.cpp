@@ -119,9 +119,11 @@ const std::vector<Case>& cases() {
        [](Things& t) {
          if (t.mutex.try_lock()) t.mutex.unlock();
        }},
-      {"timed lock", Kind::lock, "pthread_mutex_clocklock",
+      // (A deadline on the system clock: ThreadSanitizer follows that form.)
+      {"timed lock", Kind::lock, "pthread_mutex_timedlock",
        [](Things& t) {
-         if (t.timedMutex.try_lock_for(1ms)) t.timedMutex.unlock();
+         if (t.timedMutex.try_lock_until(std::chrono::system_clock::now() + 1ms))
+           t.timedMutex.unlock();
        }},
       {"shared lock", Kind::lock, "pthread_rwlock_rdlock",
        [](Things& t) { std::shared_lock hold(t.shared); }},

@@ -136,8 +136,10 @@ const char* const kNames[slotCount] = {
 
 void* gReal[slotCount] = {};
 
-// The condition variables of the C library come in two versions; the
-// unversioned lookup may give the older one, which takes a different layout.
+// The condition variables of the C library come in two versions, and the
+// older one takes a different layout. A sanitizer's own definition (which
+// must be called, so it sees the mutex released and taken again) comes
+// unversioned; the C library's is asked for by version.
 const char* versionOf(int slot) {
   switch (slot) {
     case slot_pthread_cond_wait:
@@ -152,9 +154,15 @@ void* lookUp(int slot) {
   // Looking up allocates and may lock inside the dynamic linker: that is the
   // guard's own work, never the code under test's.
   const tavrin::test::guard::Quiet quiet;
-  void* found = nullptr;
-  if (const char* version = versionOf(slot)) found = dlvsym(RTLD_NEXT, kNames[slot], version);
-  if (!found) found = dlsym(RTLD_NEXT, kNames[slot]);
+  void* found = dlsym(RTLD_NEXT, kNames[slot]);
+  if (const char* version = versionOf(slot)) {
+    Dl_info where{};
+    const bool inCLibrary = found && dladdr(found, &where) && where.dli_fname &&
+                            __builtin_strstr(where.dli_fname, "/libc.so") != nullptr;
+    if (!found || inCLibrary) {
+      if (void* versioned = dlvsym(RTLD_NEXT, kNames[slot], version)) found = versioned;
+    }
+  }
   return found;
 }
 
