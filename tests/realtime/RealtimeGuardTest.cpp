@@ -95,8 +95,9 @@ struct Case {
 };
 
 // Each case is one thing the render thread must never do, injected the way
-// code would do it. Every case runs first in a fresh test program, so the
-// guard's own set-up (finding the real functions) also happens on the way.
+// code would do it. ctest runs each case in a process of its own, so the
+// call is the first of its kind in the process: the report must still name
+// it, never the guard's own set-up.
 const std::vector<Case>& cases() {
   using namespace std::chrono_literals;
   static const std::vector<Case> all = {
