@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <utility>
 #include <vector>
 
+#include "TavrinCore/platform/AtomicFile.h"
+#include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/Json.h"
 
 namespace tavrin {
@@ -55,9 +56,13 @@ std::optional<fs::path> findByIdentity(const fs::path& folder, uint64_t device, 
 std::string FileBookmark::thisMachine() {
   static const std::string id = [] {
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-      std::ifstream in(file);
-      std::string line;
-      if (in && std::getline(in, line) && !line.empty()) return line;
+      try {
+        const std::string text = readWholeFile(file, 4096);
+        const std::string line = text.substr(0, text.find('\n'));
+        if (!line.empty()) return line;
+      } catch (const Error&) {
+        // No readable machine id here: try the next place.
+      }
     }
     // Minimal systems and containers may have no machine id: the host name
     // still tells this computer from the one a show came from.
