@@ -44,7 +44,8 @@ std::string randomSuffix() {
 int createTemporary(FileCalls& calls, const std::filesystem::path& folder,
                     const std::filesystem::path& file, std::string& tempName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = (folder / fmt::format(".{}.tmp-{}", file.filename().string(), randomSuffix())).string();
+    tempName =
+        (folder / fmt::format(".{}.tmp-{}", file.filename().string(), randomSuffix())).string();
     const int fd = calls.open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -101,8 +102,7 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
   // contents are already in place, so a failure here is reported as such.
   if (!syncFolder) return;
   auto folderFailed = [&](int err) {
-    throw Error(
-        fmt::format(fmt::runtime(T::kFolderSyncFailed), file.string(), std::strerror(err)));
+    throw Error(fmt::format(fmt::runtime(T::kFolderSyncFailed), file.string(), std::strerror(err)));
   };
   const int dirFd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dirFd < 0) folderFailed(errno);

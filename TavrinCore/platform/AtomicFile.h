@@ -28,7 +28,6 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
 // read (a FIFO or device named like a document would block or never end), and
 // one larger than maxBytes is refused before anything is read, with a message
 // naming the file and its size.
-std::string readWholeFile(const std::filesystem::path& file,
-                          uint64_t maxBytes = kMaxDocumentBytes);
+std::string readWholeFile(const std::filesystem::path& file, uint64_t maxBytes = kMaxDocumentBytes);
 
 }  // namespace tavrin

@@ -156,7 +156,8 @@ Choice setlistFileChoice(const Path& folder) {
   // show file would hang the opening.
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (isSetlistFile(it->path()) && it->is_regular_file(typeError)) candidates.push_back(it->path());
+    if (isSetlistFile(it->path()) && it->is_regular_file(typeError))
+      candidates.push_back(it->path());
   }
   if (candidates.empty()) return {};
   std::string smallest = baseName(candidates.front());

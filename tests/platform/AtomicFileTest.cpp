@@ -138,9 +138,9 @@ TEST(AtomicFile, CallsComeInTheOrderThatMakesTheSaveDurable) {
     bool syncFolder;
     std::vector<std::string> steps;
   };
-  const std::vector<std::string> tail = {"write temp",  "fsync temp",   "close temp",
-                                         "rename temp to target",       "open folder",
-                                         "fsync folder", "close folder"};
+  const std::vector<std::string> tail = {
+      "write temp",  "fsync temp",   "close temp",  "rename temp to target",
+      "open folder", "fsync folder", "close folder"};
   auto with = [&](std::vector<std::string> head, size_t dropFromEnd = 0) {
     head.insert(head.end(), tail.begin(), tail.end() - static_cast<ptrdiff_t>(dropFromEnd));
     return head;
@@ -172,9 +172,13 @@ TEST(AtomicFile, EveryFailedStepIsReported) {
     bool replaced;  // whether the new contents are in place afterwards
   };
   const Case cases[] = {
-      {"open temp", false},      {"write temp", false},  {"fsync temp", false},
-      {"close temp", false},     {"rename temp to target", false},
-      {"open folder", true},     {"fsync folder", true},
+      {"open temp", false},
+      {"write temp", false},
+      {"fsync temp", false},
+      {"close temp", false},
+      {"rename temp to target", false},
+      {"open folder", true},
+      {"fsync folder", true},
   };
   test::TempDir dir;
   const fs::path file = dir / "show.zararureze";
@@ -261,8 +265,8 @@ TEST(AtomicFile, WholeFileReadsTakeOnlyRegularFilesBelowTheirCap) {
       }
     }
     EXPECT_EQ(message, c.message);
-    const bool read = std::find(calls.steps.begin(), calls.steps.end(), "read target") !=
-                      calls.steps.end();
+    const bool read =
+        std::find(calls.steps.begin(), calls.steps.end(), "read target") != calls.steps.end();
     EXPECT_EQ(read, c.message.empty());  // a refused file is never read
   }
 }

@@ -154,15 +154,19 @@ TEST(Json, NumbersThatAreNotFiniteAreNeverWritten) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"a key", {{"gain", inf}}, "Could not save: the number at gain is not finite (it is infinity)."},
+      {"a key",
+       {{"gain", inf}},
+       "Could not save: the number at gain is not finite (it is infinity)."},
       {"deep in arrays and objects",
        {{"tracks", json::Value::array({json::Value::object(), {{"regions", {1.0, -inf}}}})}},
        "Could not save: the number at tracks[1].regions[1] is not finite (it is -infinity)."},
-      {"not a number", {{"fades", {{"inSeconds", nan}}}},
+      {"not a number",
+       {{"fades", {{"inSeconds", nan}}}},
        "Could not save: the number at fades.inSeconds is not finite (it is NaN)."},
       {"the value itself", json::Value(nan),
        "Could not save: the value is not a finite number (it is NaN)."},
-      {"a float made from a float", {{"level", json::fromFloat(std::numeric_limits<float>::infinity())}},
+      {"a float made from a float",
+       {{"level", json::fromFloat(std::numeric_limits<float>::infinity())}},
        "Could not save: the number at level is not finite (it is infinity)."},
   };
   test::TempDir dir;

@@ -108,7 +108,8 @@ TEST(UserDefaults, ValuesThatCannotBeSavedAreRefusedAndChangeNothing) {
   const Case cases[] = {
       {"NaN", std::numeric_limits<double>::quiet_NaN(),
        "Could not save: the number at guideLevel is not finite (it is NaN)."},
-      {"infinity inside a value", {{"levels", {0.0, inf}}},
+      {"infinity inside a value",
+       {{"levels", {0.0, inf}}},
        "Could not save: the number at guideLevel.levels[1] is not finite (it is infinity)."},
   };
   for (const auto& c : cases) {

@@ -76,14 +76,17 @@ TEST(UnsavableNumbers, ASongIsNeverWrittenWithANumberItsReaderRefuses) {
     fs::create_directories(folder);
     Saves saves;
     Song song = Song::make(Uuid::random(), "Opener");
-    const fs::path file =
-        ShowFiles::writeSong(song, folder, std::nullopt, std::nullopt, &saves.store, saves.logger());
+    const fs::path file = ShowFiles::writeSong(song, folder, std::nullopt, std::nullopt,
+                                               &saves.store, saves.logger());
     c.spoil(song);
     expectRefused(
         dir.path(),
-        [&] { ShowFiles::writeSong(song, folder, file, std::nullopt, &saves.store, saves.logger()); },
+        [&] {
+          ShowFiles::writeSong(song, folder, file, std::nullopt, &saves.store, saves.logger());
+        },
         c.message);
-    expectRefused(dir.path(), [&] { SongFile::save(song, file); }, c.message);
+    expectRefused(
+        dir.path(), [&] { SongFile::save(song, file); }, c.message);
     EXPECT_NO_THROW(SongFile::load(file));
   }
 }
@@ -95,9 +98,16 @@ TEST(UnsavableNumbers, AShowIsNeverWrittenWithANumberItsReaderRefuses) {
     const char* message;
   };
   const Case cases[] = {
-      {"a master volume", [](Setlist& s) { s.rig = SetlistRig{}; s.rig->masterVolumes = {{{0, -kInf}}}; },
+      {"a master volume",
+       [](Setlist& s) {
+         s.rig = SetlistRig{};
+         s.rig->masterVolumes = {{{0, -kInf}}};
+       },
        "Could not save: the number at rig.masterVolumes[0].db is not finite (it is -infinity)."},
-      {"kept score defaults", [](Setlist& s) { s.scoreDefaults = json::Value{{"zoom", kNaN}}; },
+      {"kept score defaults",
+       [](Setlist& s) {
+         s.scoreDefaults = json::Value{{"zoom", kNaN}};
+       },
        "Could not save: the number at scoreDefaults.zoom is not finite (it is NaN)."},
   };
   for (const auto& c : cases) {
@@ -111,7 +121,8 @@ TEST(UnsavableNumbers, AShowIsNeverWrittenWithANumberItsReaderRefuses) {
     expectRefused(
         dir.path(), [&] { ShowFiles::writeSetlist(setlist, file, &saves.store, saves.logger()); },
         c.message);
-    expectRefused(dir.path(), [&] { SetlistFile::save(setlist, file); }, c.message);
+    expectRefused(
+        dir.path(), [&] { SetlistFile::save(setlist, file); }, c.message);
     EXPECT_NO_THROW(SetlistFile::load(file));
   }
 }
