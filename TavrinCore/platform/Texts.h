@@ -19,6 +19,8 @@ inline constexpr const char* kJsonNotFinite =
     "Could not save: the number at {} is not finite (it is {}).";
 inline constexpr const char* kJsonNotFiniteAtRoot =
     "Could not save: the value is not a finite number (it is {}).";
+inline constexpr const char* kJsonInvalidUuid =
+    "Attempted to decode UUID from invalid UUID string.";
 
 // Files.
 inline constexpr const char* kWriteFailed = "Could not write \"{}\": {}";
@@ -31,5 +33,9 @@ inline constexpr const char* kFileTooLarge =
 
 // Temporary folders.
 inline constexpr const char* kTempBaseFailed = "Could not create a private temporary folder: {}";
+inline constexpr const char* kTempFolderFailed = "Could not create the temporary folder \"{}\": {}";
+// System log (after the "Pellion: " prefix), once a start-up sweep removed
+// folders that crashed or killed processes left behind.
+inline constexpr const char* kSweptStaleFolders = "removed {} stale {}* folder(s)";
 
 }  // namespace tavrin::texts::platform
