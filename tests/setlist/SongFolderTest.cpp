@@ -211,7 +211,7 @@ TEST(ShowFiles, OnlyRegularFilesAreChosenAsShowFiles) {
   for (const char* n : {"A.zararureze", "A.tvsetlist", "B.setlist.json"})
     fs::last_write_time(dir / n, later);
 
-  EXPECT_EQ(SetlistFile::setlistURL(dir.path()), dir / "B.zararureze");
+  EXPECT_EQ(ShowFiles::setlistFileChoice(dir.path()).chosen, dir / "B.zararureze");
   EXPECT_EQ(ShowFiles::setlistFileChoiceFor(dir / "B.zararureze").chosen, dir / "B.zararureze");
   EXPECT_EQ(test::messageOf([&] { SetlistFile::load(dir / "A.zararureze"); }),
             "Could not read A.zararureze: Could not read \"" + (dir / "A.zararureze").string() +
