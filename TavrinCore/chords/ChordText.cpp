@@ -1,0 +1,324 @@
+#include "TavrinCore/chords/ChordText.h"
+
+#include <array>
+
+#include "TavrinCore/chords/ChordCharacters.h"
+#include "TavrinCore/chords/ChordSymbolInfo.h"
+
+namespace tavrin {
+
+namespace ct = chords;
+using chords::Chars;
+
+namespace {
+
+constexpr std::string_view kFlatSign = "\u266D";
+constexpr std::string_view kSharpSign = "\u266F";
+constexpr std::string_view kMinusSign = "\u2212";
+constexpr std::string_view kEnDash = "\u2013";
+constexpr std::string_view kDegree = "\u00B0";
+constexpr std::string_view kOSlash = "\u00F8";
+constexpr std::string_view kDelta = "\u0394";
+constexpr std::string_view kTriangle = "\u25B3";
+
+// Tried in this order after a lower-case letter that follows a root.
+constexpr std::array<std::string_view, 7> kQualityWords = {"m",   "M",   "dim",  "aug",
+                                                           "sus", "add", "alt"};
+
+bool beginsWithQualityWord(const Chars& chars, size_t from) {
+  for (auto word : kQualityWords)
+    if (ct::beginsWith(chars, from, word)) return true;
+  return ct::beginsWith(chars, from, kOSlash);
+}
+
+bool isChordSymbol(std::string_view ch) {
+  static constexpr std::array<std::string_view, 15> kSymbols = {
+      "#",    "\u266D", "\u266F", "+",      "-",      "\u2212", "\u2013", "\u00B0",
+      "\u00F8", "\u0394", "\u25B3", "^",      "/",      "(",      ")"};
+  for (auto s : kSymbols)
+    if (ch == s) return true;
+  return false;
+}
+
+bool isDigitChar(const Chars& chars, size_t i) {
+  return i < chars.size() && ct::isNumber(chars[i]);
+}
+
+// Whether what follows the root letter at r looks like a chord rather than a
+// word that happens to start with A to G ("can", "be", "add").
+bool rootRulePasses(const Chars& chars, size_t r, bool bassOnly) {
+  const size_t n = r + 1;
+  if (n >= chars.size()) return true;
+  if (chars[n] != "b" && chars[n] != "#") {
+    if (!ct::isLowerCaseLetter(chars[n])) return true;
+    return beginsWithQualityWord(chars, n);
+  }
+  const size_t a = n + 1;
+  if (a >= chars.size() || !ct::isLetter(chars[a])) return true;
+  if (bassOnly) return false;
+  return beginsWithQualityWord(chars, a);
+}
+
+bool isNoChord(std::string_view token) { return ct::lowerCased(token) == "n.c."; }
+
+// Where the root of a token stands after an optional "(" and "/", or nothing
+// when the token ends before it.
+struct RootAt {
+  size_t index = 0;
+  bool bassOnly = false;
+};
+std::optional<RootAt> findRoot(const Chars& chars) {
+  RootAt at;
+  if (at.index < chars.size() && chars[at.index] == "(") ++at.index;
+  if (at.index >= chars.size()) return std::nullopt;
+  if (chars[at.index] == "/") {
+    ++at.index;
+    at.bassOnly = true;
+  }
+  if (at.index >= chars.size()) return std::nullopt;
+  return at;
+}
+
+// Text from x as a Chars list: a major-seventh spelling ("maj", "Maj7",
+// "MAJ9(#11)") gives what follows "maj", "7" when nothing does.
+std::optional<std::string> majorSeventhTail(const Chars& x, size_t from) {
+  if (x.size() < from + 3) return std::nullopt;
+  if (ct::lowerCased(ct::joined(x, from, from + 3)) != "maj") return std::nullopt;
+  if (x.size() == from + 3) return std::string("7");
+  const auto first = x[from + 3];
+  if (ct::isNumber(first) || first == "(" || first == "#" || first == "b" ||
+      first == kFlatSign || first == kSharpSign)
+    return ct::joined(x, from + 3);
+  return std::nullopt;
+}
+
+bool opensTail(const Chars& s, size_t from) {
+  return from >= s.size() || ct::isNumber(s[from]) || s[from] == "(";
+}
+
+// The quality suffix in its stored spelling (C-7 → m7, CΔ → maj7, C° → dim).
+std::optional<std::string> rewrittenSuffix(const Chars& s) {
+  if (s.empty()) return std::nullopt;
+  const auto f = s[0];
+  const size_t rest = 1;
+  const bool restEmpty = s.size() == 1;
+  auto restText = [&] { return ct::joined(s, rest); };
+  if (f == "-" || f == kMinusSign || f == kEnDash) {
+    if (!restEmpty && s[rest] == "5") return std::nullopt;
+    if (opensTail(s, rest)) return "m" + restText();
+    if (auto t = majorSeventhTail(s, rest)) return "mMaj" + *t;
+    if (s.size() >= 3 && s[rest] == "M" && ct::isNumber(s[rest + 1]))
+      return "mMaj" + ct::joined(s, rest + 1);
+    return std::nullopt;
+  }
+  if (f == kDegree) {
+    if (opensTail(s, rest)) return "dim" + restText();
+    return std::nullopt;
+  }
+  if (f == "+") {
+    if (restEmpty) return std::string("aug");
+    if (s[rest] == "5") return std::nullopt;
+    if (opensTail(s, rest)) return "aug" + restText();
+    return std::nullopt;
+  }
+  if (f == kDelta || f == kTriangle || f == "^") {
+    if (restEmpty) return std::string("maj7");
+    if (opensTail(s, rest)) return "maj" + restText();
+    return std::nullopt;
+  }
+  if (f == "M") {
+    if (!restEmpty && ct::isNumber(s[rest])) return "maj" + restText();
+    if (auto t = majorSeventhTail(s, 0)) return "maj" + *t;
+    return std::nullopt;
+  }
+  if (f == "m") {
+    if (auto t = majorSeventhTail(s, 0)) return "maj" + *t;
+    if (ct::beginsWith(s, rest, "in") && opensTail(s, 3)) return "m" + ct::joined(s, 3);
+    if (ct::beginsWith(s, rest, "i") && (s.size() == 2 || ct::isNumber(s[2])))
+      return "m" + ct::joined(s, 2);
+    if (ct::beginsWith(s, rest, "a") && s.size() > 2 && ct::isNumber(s[2]))
+      return "maj" + ct::joined(s, 2);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string normalToken(std::string_view token) {
+  if (isNoChord(token)) return "N.C.";
+  if (token.find('.') != std::string_view::npos) return std::string(token);
+  const Chars original = ct::characters(token);
+  const auto root = findRoot(original);
+  if (!root) return std::string(token);
+  const size_t r = root->index;
+
+  // Work on owned copies of the characters that change.
+  std::vector<std::string> work(original.begin(), original.end());
+  if (ct::between(original[r], "a", "g")) {
+    if (!rootRulePasses(original, r, root->bassOnly)) return std::string(token);
+    work[r] = ct::upperCased(original[r]);
+  } else if (ct::between(original[r], "A", "G")) {
+    if (!rootRulePasses(original, r, root->bassOnly)) return std::string(token);
+  } else {
+    return std::string(token);
+  }
+
+  // Bass notes after a slash are capitalised unless they begin a word (C/e →
+  // C/E, C/eb → C/Eb, but C/add9 and C/ebm stay).
+  size_t i = r + 1;
+  while (i < original.size()) {
+    if (original[i] == "/" && i + 1 < original.size() && ct::between(original[i + 1], "a", "g")) {
+      const size_t next = i + 2;
+      bool letterFollows = next < original.size() && ct::isLetter(original[next]);
+      if (letterFollows && original[next] == "b" &&
+          !(next + 1 < original.size() && ct::isLetter(original[next + 1])))
+        letterFollows = false;
+      if (!letterFollows) work[i + 1] = ct::upperCased(original[i + 1]);
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+
+  std::string out;
+  auto rebuild = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) out += work[k];
+  };
+  if (!root->bassOnly) {
+    size_t start = r + 1;
+    if (start < work.size() && (work[start] == "b" || work[start] == "#")) ++start;
+    size_t end = start;
+    while (end < work.size() && work[end] != "/" && work[end] != ")") ++end;
+    std::string suffixText;
+    for (size_t k = start; k < end; ++k) suffixText += work[k];
+    const Chars suffix = ct::characters(suffixText);
+    if (auto rewritten = rewrittenSuffix(suffix); rewritten && *rewritten != suffixText) {
+      rebuild(0, start);
+      out += *rewritten;
+      rebuild(end, work.size());
+      return out;
+    }
+  }
+  rebuild(0, work.size());
+  return out;
+}
+
+std::string displayToken(std::string_view token) {
+  const Chars chars = ct::characters(token);
+  const auto root = findRoot(chars);
+  if (!root) return std::string(token);
+  const size_t r = root->index;
+  if (!ct::between(chars[r], "A", "G") || !rootRulePasses(chars, r, root->bassOnly))
+    return std::string(token);
+  std::string out = ct::joined(chars, 0, r + 1);
+  size_t i = r + 1;
+  if (i < chars.size() && (chars[i] == "b" || chars[i] == "#")) {
+    out += chars[i] == "b" ? kFlatSign : kSharpSign;
+    ++i;
+  }
+  auto isAccidental = [&](size_t k) { return k < chars.size() && (chars[k] == "b" || chars[k] == "#"); };
+  while (i < chars.size()) {
+    if (chars[i] == "/" && i + 1 < chars.size() && ct::between(chars[i + 1], "A", "G") &&
+        isAccidental(i + 2) && !(i + 3 < chars.size() && ct::isLetter(chars[i + 3]))) {
+      out += chars[i];
+      out += chars[i + 1];
+      out += chars[i + 2] == "b" ? kFlatSign : kSharpSign;
+      i += 3;
+      continue;
+    }
+    if (isAccidental(i) && isDigitChar(chars, i + 1)) {
+      out += chars[i] == "b" ? kFlatSign : kSharpSign;
+    } else {
+      out += chars[i];
+    }
+    ++i;
+  }
+  return out;
+}
+
+template <class Rewrite>
+std::string rewriteTokens(std::string_view text, Rewrite rewrite) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  ct::forEachToken(
+      text, [&](std::string_view token) { out += rewrite(token); },
+      [&](std::string_view separator) { out += separator; });
+  return out;
+}
+
+}  // namespace
+
+bool ChordText::isChordWord(std::string_view text) {
+  if (isNoChord(text)) return true;
+  if (text.find('.') != std::string_view::npos) return false;
+  const Chars chars = ct::characters(text);
+  const auto root = findRoot(chars);
+  if (!root) return false;
+  const size_t r = root->index;
+  if (!ct::between(chars[r], "a", "g") && !ct::between(chars[r], "A", "G")) return false;
+  if (!rootRulePasses(chars, r, root->bassOnly)) return false;
+  for (auto ch : chars)
+    if (!ct::isLetter(ch) && !ct::isNumber(ch) && !isChordSymbol(ch)) return false;
+  return true;
+}
+
+std::string ChordText::normalizedInput(std::string_view text) {
+  return rewriteTokens(text, normalToken);
+}
+
+std::string ChordText::display(std::string_view text) {
+  if (text.find('b') == std::string_view::npos && text.find('#') == std::string_view::npos)
+    return std::string(text);
+  return rewriteTokens(text, displayToken);
+}
+
+std::optional<ChordSymbolInfo> ChordSymbolInfo::parse(std::string_view text) {
+  const std::string normal = ChordText::normalizedInput(text);
+  if (!ChordText::isChordWord(normal)) return std::nullopt;
+  const Chars chars = ct::characters(normal);
+  size_t i = 0;
+  if (i < chars.size() && chars[i] == "(") ++i;
+  if (i >= chars.size()) return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, int>, 7> kNaturals = {
+      {{"C", 0}, {"D", 2}, {"E", 4}, {"F", 5}, {"G", 7}, {"A", 9}, {"B", 11}}};
+  int root = -1;
+  for (const auto& [letter, pc] : kNaturals)
+    if (chars[i] == letter) root = pc;
+  if (root < 0) return std::nullopt;
+  ++i;
+  if (i < chars.size()) {
+    if (chars[i] == "b" || chars[i] == kFlatSign) {
+      --root;
+      ++i;
+    } else if (chars[i] == "#" || chars[i] == kSharpSign) {
+      ++root;
+      ++i;
+    }
+  }
+  size_t end = i;
+  while (end < chars.size() && chars[end] != "/" && chars[end] != ")") ++end;
+  const Chars suffix(chars.begin() + static_cast<std::ptrdiff_t>(i),
+                     chars.begin() + static_cast<std::ptrdiff_t>(end));
+  const std::string suffixText = ct::joined(suffix);
+  auto begins = [&](std::string_view word) { return ct::beginsWith(suffix, 0, word); };
+
+  ChordSymbolInfo info;
+  info.root = ((root % 12) + 12) % 12;
+  if (begins("dim") || begins(kDegree) || begins(kOSlash) || begins("m7b5"))
+    info.quality = Quality::diminished;
+  else if (begins("aug") || begins("+"))
+    info.quality = Quality::augmented;
+  else if (begins("mMaj"))
+    info.quality = Quality::minor;
+  else if (begins("m") && !begins("maj"))
+    info.quality = Quality::minor;
+  else if (begins("sus") || begins("7sus"))
+    info.quality = Quality::suspended;
+  else
+    info.quality = Quality::major;
+  auto contains = [&](std::string_view s) { return suffixText.find(s) != std::string::npos; };
+  info.hasSeventh = contains("7") || contains("9") || contains("11") || contains("13") ||
+                    begins(kOSlash) || contains("maj");
+  return info;
+}
+
+}  // namespace tavrin
