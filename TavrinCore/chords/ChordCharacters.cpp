@@ -1,5 +1,7 @@
 #include "TavrinCore/chords/ChordCharacters.h"
 
+#include <cstdlib>
+
 #include <utf8proc.h>
 
 namespace tavrin::chords {
@@ -121,6 +123,19 @@ std::string lowerCased(std::string_view text) {
 
 std::string upperCased(std::string_view text) {
   return mapped(text, [](utf8proc_int32_t cp) { return utf8proc_toupper(cp); });
+}
+
+bool between(std::string_view ch, std::string_view lo, std::string_view hi) {
+  if (ch.size() == 1) return ch >= lo && ch <= hi;
+  if (ch.empty()) return false;
+  // Compare the composed form; utf8proc wants a terminated string.
+  const std::string owned(ch);
+  utf8proc_uint8_t* composed = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(owned.c_str()));
+  if (!composed) return false;  // not UTF-8: no letter
+  const std::string_view c(reinterpret_cast<const char*>(composed));
+  const bool inside = c >= lo && c <= hi;
+  std::free(composed);
+  return inside;
 }
 
 bool beginsWith(const Chars& chars, size_t from, std::string_view word) {

@@ -28,10 +28,9 @@ std::string lowerCased(std::string_view text);
 std::string upperCased(std::string_view text);
 
 // A character compares as a text at or above lo and at or below hi (the
-// chord grammar's "between A and G").
-inline bool between(std::string_view ch, std::string_view lo, std::string_view hi) {
-  return !ch.empty() && ch >= lo && ch <= hi;
-}
+// chord grammar's "between A and G"), in its composed form: an A with a
+// combining acute is the letter Á, which lies beyond G.
+bool between(std::string_view ch, std::string_view lo, std::string_view hi);
 
 // The characters from index `from` begin with those of `word`, character by
 // character (a letter carrying a combining mark is not the plain letter).
