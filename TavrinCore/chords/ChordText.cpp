@@ -49,13 +49,20 @@ bool isDigitChar(const Chars& chars, size_t i) {
 bool rootRulePasses(const Chars& chars, size_t r, bool bassOnly) {
   const size_t n = r + 1;
   if (n >= chars.size()) return true;
-  if (chars[n] != "b" && chars[n] != "#") {
+  // The sign glyphs count as accidentals too, so that B♭x is refused like
+  // Bbx and a chord written either way rewrites into a chord again.
+  const bool accidental =
+      chars[n] == "b" || chars[n] == "#" || chars[n] == kFlatSign || chars[n] == kSharpSign;
+  if (!accidental) {
     if (!ct::isLowerCaseLetter(chars[n])) return true;
     return beginsWithQualityWord(chars, n);
   }
   const size_t a = n + 1;
   if (a >= chars.size() || !ct::isLetter(chars[a])) return true;
   if (bassOnly) return false;
+  // As without an accidental, only a lower-case letter must begin a quality
+  // word: CØ7 moved to D♭Ø7 must stay a chord.
+  if (!ct::isLowerCaseLetter(chars[a])) return true;
   return beginsWithQualityWord(chars, a);
 }
 
@@ -145,7 +152,9 @@ std::optional<std::string> rewrittenSuffix(const Chars& s) {
 
 std::string normalToken(std::string_view token) {
   if (isNoChord(token)) return "N.C.";
-  if (token.find('.') != std::string_view::npos) return std::string(token);
+  // Outside text: a token that is no chord word ("am," in a lyric, a word
+  // with a no-break space) is never touched.
+  if (!ChordText::isChordWord(token)) return std::string(token);
   const Chars original = ct::characters(token);
   const auto root = findRoot(original);
   if (!root) return std::string(token);
@@ -203,6 +212,7 @@ std::string normalToken(std::string_view token) {
 }
 
 std::string displayToken(std::string_view token) {
+  if (!ChordText::isChordWord(token)) return std::string(token);
   const Chars chars = ct::characters(token);
   const auto root = findRoot(chars);
   if (!root) return std::string(token);

@@ -54,7 +54,7 @@ class Generator {
     static const std::vector<std::string> chords = {
         "C", "bb-7", "F#m7b5", "C/e", "(Am7)", "/E", "Ebmaj7/G", "C6/9", "Dsus4", "G7#9",
         "B\u266Dm", "C-M7", "c\u00B07", "A+", "C\u0394", "F\u266F", "Cm7b5/Gb", "E7(b9)",
-        "Abm(maj7)", "n.c.", "N.C.", "C/", "Dbadd9/F", "g-", "Cmi", "/Bb"};
+        "Abm(maj7)", "C\u00D87", "n.c.", "N.C.", "C/", "Dbadd9/F", "g-", "Cmi", "/Bb"};
     static const std::vector<std::string> words = {
         "Intro", "%", "|", "la", "can", "be", "add", "Bbx", "Cfoo", "C.7", "C7,", "H",
         "\uFF5C", "\u00A6", "\u00BDx", "caf\u00E9", "x\u0301\u0301", "\U0001F468\u200D\U0001F469",
@@ -143,8 +143,12 @@ TEST(ChordProperties, RewritingKeepsWhatIsNoChord) {
       const Generated o = split(out);
       ASSERT_EQ(o.separators, g.separators) << out;
       ASSERT_EQ(o.tokens.size(), g.tokens.size()) << out;
-      for (size_t i = 0; i < g.tokens.size(); ++i)
-        if (keptAsIs(g.tokens[i])) EXPECT_EQ(o.tokens[i], g.tokens[i]) << out;
+      for (size_t i = 0; i < g.tokens.size(); ++i) {
+        if (!keptAsIs(g.tokens[i])) continue;
+        // Only the normal form spells the no-chord word its own way.
+        const bool spelled = &out == &outputs[0] && chords::lowerCased(g.tokens[i]) == "n.c.";
+        EXPECT_EQ(o.tokens[i], spelled ? "N.C." : g.tokens[i]) << out;
+      }
     }
 
     // The normal form is a fixed point.
@@ -165,7 +169,9 @@ TEST(ChordProperties, RewritingKeepsWhatIsNoChord) {
       EXPECT_EQ(after->quality, before->quality);
       EXPECT_EQ(after->bassOnly, before->bassOnly);
       ASSERT_EQ(after->bass.has_value(), before->bass.has_value());
-      if (before->bass) EXPECT_EQ(after->bass->pc, before->bass->pc);
+      if (before->bass) {
+        EXPECT_EQ(after->bass->pc, before->bass->pc);
+      }
     }
 
     // The readers never fail on any of it.

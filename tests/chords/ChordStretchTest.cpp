@@ -36,8 +36,9 @@ TEST(ChordStretch, Reading) {
       {"|  |", std::nullopt},
       {"| C % |", std::nullopt},
       {"| C . \u2013 \u2212 / |", ChordStretch{{{c("C"), h(), h(), h(), h()}}}},
-      {"| Am7 |\n| d-7\tG7 |", ChordStretch{{{c("Am7")}, {c("d-7"), c("G7")}}}},
-      {"| C | F | | |", ChordStretch{{{c("C")}, {c("F")}, {h()}}}},
+      {"| Am7 |\n| d-7\tG7 |", ChordStretch{{{c("Am7")}, {h()}, {c("d-7"), c("G7")}}}},
+      {"| Am7 |\n|| d-7 |", ChordStretch{{{c("Am7")}, {h()}, {c("d-7")}}}},
+      {"| C | F | | |", ChordStretch{{{c("C")}, {c("F")}, {h()}, {h()}}}},
   };
   for (const auto& cs : cases) {
     SCOPED_TRACE(cs.text);

@@ -24,7 +24,7 @@ TEST(ChordText, ChordWords) {
       {"dim", false},     {"C", true},       {"(Am7)", true},  {"C/", true},
       {"F#m7b5", true},   {"C\u00B07", true}, {"C\u0394", true}, {"C\u22127", true},
       {"Intro", false},   {"%", false},      {"|", false},     {"H", false},
-      {"C6/9", true},     {"Cmaj7(#11)", true}, {"A\u0301", false}, {"C\r\nG", false},
+      {"B\u266Dx", false},  {"Bb\u00D87", true},  {"/Eb\u00D8", false},  {"B\u266Dm", true},  {"/B\u266Dm", false}, {"C6/9", true},     {"Cmaj7(#11)", true}, {"A\u0301", false}, {"C\r\nG", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -52,7 +52,7 @@ TEST(ChordText, NormalForm) {
       {"C/eb", "C/Eb"},       {"C/bb", "C/Bb"},      {"C/add9", "C/add9"},
       {"C/ebm", "C/ebm"},     {"C\u22127", "Cm7"},   {"C\u2013", "Cm"},
       {"CM", "CM"},           {"Cmajor", "Cmajor"},  {"(am7)", "(Am7)"},
-      {"/e", "/e"},           {"Bb-7", "Bbm7"},      {"F#-", "F#m"},
+      {"/e", "/E"},           {"Bb-7", "Bbm7"},      {"F#-", "F#m"},
       {"CMAJ9", "Cmaj9"},     {"C-maj", "CmMaj7"},   {"Cmin(add9)", "Cm(add9)"},
       {"C-/g", "Cm/G"},       {"", ""},              {"(", "("},
       {"/", "/"},             {"C.7", "C.7"},        {"Ebmaj7/g", "Ebmaj7/G"},
@@ -74,6 +74,7 @@ TEST(ChordText, NormalFormKeepsSeparatorsAndOtherTokens) {
       {"intro: cm7 | f7 %", "intro: Cm7 | F7 %"},
       {"c\r\ng", "c\r\ng"},  // CR LF is one character and no separator
       {"am\u00A0g", "am\u00A0g"},  // a no-break space joins the token
+      {"i am, you are", "i am, you are"},  // no chord words: the lyric stays
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -102,6 +103,7 @@ TEST(ChordText, DisplayForm) {
       {"Bb  Eb\n", "B\u266D  E\u266D\n"},
       {"lyrics about a bb gun", "lyrics about a bb gun"},
       {"C7b9#5", "C7\u266D9\u266F5"},
+      {"Bb, Eb", "Bb, E\u266D"},  // "Bb," is no chord word
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);

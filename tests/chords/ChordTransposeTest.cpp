@@ -48,6 +48,7 @@ TEST(ChordTranspose, Transpose) {
       {"glyph accidentals read", "B\u266Dm7", 2, false, std::nullopt, "Cm7"},
       {"CR LF is no separator", "C\r\nG", 2, false, std::nullopt, "C\r\nG"},
       {"bass tail kept", "C/Gsus", 2, false, std::nullopt, "D/Asus"},
+      {"capital O with stroke", "C\u00D87", 1, true, std::nullopt, "Db\u00D87"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
