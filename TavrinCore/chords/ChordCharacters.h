@@ -6,12 +6,14 @@
 
 namespace tavrin::chords {
 
-// The few Unicode questions chord text asks, in one place. Chord text comes
+// The few Unicode questions chord text asks, answered by the text module
+// (TavrinCore/platform/Text.h) in the chord grammar's terms. Chord text comes
 // from song files, scores and typing, so it is walked by user-perceived
 // character (extended grapheme cluster), never by byte: a combining mark
 // after a letter makes it another character, and CR LF is one character.
-// Bytes that are not valid UTF-8 each count as one character of their own,
-// so any text comes back byte for byte from every rewriting operation.
+// Bytes that are not valid UTF-8 each count as one character of their own
+// and are copied, never replaced, so any text that is no chord comes back
+// byte for byte from every rewriting operation.
 
 // A text split into its characters; each view points into the text.
 using Chars = std::vector<std::string_view>;
@@ -23,7 +25,8 @@ bool isLetter(std::string_view ch);
 bool isNumber(std::string_view ch);
 bool isLowerCaseLetter(std::string_view ch);
 
-// Simple case mapping of every code point; invalid bytes are kept.
+// Case mapping for comparisons and for the one letter a rewrite changes
+// (a root or bass letter, always valid UTF-8).
 std::string lowerCased(std::string_view text);
 std::string upperCased(std::string_view text);
 

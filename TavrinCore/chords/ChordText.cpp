@@ -66,7 +66,10 @@ bool rootRulePasses(const Chars& chars, size_t r, bool bassOnly) {
   return beginsWithQualityWord(chars, a);
 }
 
-bool isNoChord(std::string_view token) { return ct::lowerCased(token) == "n.c."; }
+// Only ASCII letters lower-case to "n" and "c", so the word is four bytes.
+bool isNoChord(std::string_view token) {
+  return token.size() == 4 && ct::lowerCased(token) == "n.c.";
+}
 
 // Where the root of a token stands after an optional "(" and "/", or nothing
 // when the token ends before it.

@@ -106,7 +106,7 @@ std::string rewriteWords(std::string_view text, Rewrite rewrite) {
 
 std::optional<ChordTranspose::Word> ChordTranspose::readWord(std::string_view token) {
   if (!ChordText::isChordWord(token)) return std::nullopt;
-  if (ct::lowerCased(token) == "n.c.") return std::nullopt;
+  if (token.size() == 4 && ct::lowerCased(token) == "n.c.") return std::nullopt;
   const std::string normal = ChordText::normalizedInput(token);
   const ct::Chars chars = ct::characters(normal);
   Word w;
