@@ -23,8 +23,8 @@ const Scale& scale(ChordKeyGuess::Mode mode) {
                               {Quality::major, Quality::minor, Quality::minor, Quality::major,
                                Quality::major, Quality::minor, Quality::diminished}};
   static const Scale minor = {{0, 2, 3, 5, 7, 8, 10},
-                              {Quality::minor, Quality::diminished, Quality::major,
-                               Quality::minor, Quality::minor, Quality::major, Quality::major}};
+                              {Quality::minor, Quality::diminished, Quality::major, Quality::minor,
+                               Quality::minor, Quality::major, Quality::major}};
   return mode == ChordKeyGuess::Mode::major ? major : minor;
 }
 
@@ -61,7 +61,9 @@ constexpr std::array<const char*, 7> kLetters = {"C", "D", "E", "F", "G", "A", "
 constexpr std::array<int, 7> kNaturalPitch = {0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<const char*, 7> kNumerals = {"I", "II", "III", "IV", "V", "VI", "VII"};
 
-int folded(int pc) { return ((pc % 12) + 12) % 12; }
+int folded(int pc) {
+  return ((pc % 12) + 12) % 12;
+}
 
 // The chords of chart texts: words split at spaces, tabs and "|" (a line feed
 // does not split); words that do not read as chords are left out.
@@ -128,7 +130,8 @@ std::optional<ChordKeyGuess> ChordKey::guess(const std::vector<std::string>& tex
   double bestScore = 0;
   for (auto mode : {ChordKeyGuess::Mode::major, ChordKeyGuess::Mode::minor}) {
     const Scale& s = scale(mode);
-    const Quality tonicQuality = mode == ChordKeyGuess::Mode::major ? Quality::major : Quality::minor;
+    const Quality tonicQuality =
+        mode == ChordKeyGuess::Mode::major ? Quality::major : Quality::minor;
     for (int t = 0; t < 12; ++t) {
       double score = 0;
       for (const auto& chord : chords) {

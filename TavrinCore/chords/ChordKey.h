@@ -44,7 +44,8 @@ struct ChordKey {
   };
   // The guessed key and its suggestions, with sevenths when at least half of
   // the chords name one.
-  static std::optional<Suggested> suggestionsForChartTexts(const std::vector<std::string>& chartTexts);
+  static std::optional<Suggested> suggestionsForChartTexts(
+      const std::vector<std::string>& chartTexts);
 
   // The spelling of a key from its tonic and mode (the key-name table).
   static ChordKeyGuess named(int tonic, ChordKeyGuess::Mode mode);

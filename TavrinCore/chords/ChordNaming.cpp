@@ -16,7 +16,9 @@ constexpr std::array<const char*, 7> kLetters = {"C", "D", "E", "F", "G", "A", "
 constexpr std::array<int, 7> kNaturalPitch = {0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<int, 12> kDefaultSteps = {0, 1, 1, 2, 2, 3, 4, 4, 4, 5, 6, 6};
 
-int pitchClass(int note) { return ((note % 12) + 12) % 12; }
+int pitchClass(int note) {
+  return ((note % 12) + 12) % 12;
+}
 
 enum class Mode { flats, sharps, majorDefault, minorDefault };
 
@@ -147,13 +149,14 @@ std::optional<std::string> ChordNaming::name(const std::vector<int>& midiNotes,
   }
   if (!best) return std::nullopt;
 
-  const Written root =
-      byPitch(bestRoot, modeFor(preferFlats, best->minor ? Mode::minorDefault : Mode::majorDefault));
+  const Written root = byPitch(
+      bestRoot, modeFor(preferFlats, best->minor ? Mode::minorDefault : Mode::majorDefault));
   std::string out = root.text + best->quality;
   if (bassPC != bestRoot) {
     const int b = pitchClass(bassPC - bestRoot);
     const auto degree = best->degrees.find(b);
-    const int steps = degree != best->degrees.end() ? degree->second : kDefaultSteps[static_cast<size_t>(b)];
+    const int steps =
+        degree != best->degrees.end() ? degree->second : kDefaultSteps[static_cast<size_t>(b)];
     if (auto onRootLetter = onLetter(bassPC, root.letter, steps)) {
       out += "/" + *onRootLetter;
     } else {

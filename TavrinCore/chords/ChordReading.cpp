@@ -19,9 +19,14 @@ std::vector<std::string> regionTexts(const TextLane& lane) {
 
 template <class Rewrite>
 TextLane rewritten(const TextLane& lane, Rewrite rewrite) {
-  TextLane out = lane;
+  TextLane out;
+  out.id = lane.id;
+  out.name = lane.name;
+  out.lineBars = lane.lineBars;
   // Texts only: ticks and order stay, so the lane stays sorted.
-  for (auto& r : out.regions) r.text = rewrite(r.text);
+  out.regions.reserve(lane.regions.size());
+  for (const auto& r : lane.regions)
+    out.regions.push_back({r.id, r.startTick, r.endTick, rewrite(r.text), r.colour});
   return out;
 }
 
@@ -86,7 +91,8 @@ ChordTranspose::Reading ChordTranspose::apply(const ChordReading& reading, const
     // tell the bass player the wrong root.
     const auto key = songKey ? SongKey::fromText(*songKey) : std::nullopt;
     if (!key) return {lane, true};
-    return {rewritten(lane, [&](const std::string& text) { return nashville(text, *key, reading.base); }),
+    return {rewritten(lane,
+                      [&](const std::string& text) { return nashville(text, *key, reading.base); }),
             false};
   }
   if (reading.instrument == InstrumentKey::concert) return {lane, false};

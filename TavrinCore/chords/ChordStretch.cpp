@@ -102,7 +102,8 @@ std::vector<int64_t> ChordStretch::slotOffsets(int64_t count, int64_t span, int6
   }
   if ((beats >= count && beats > 0) || raised) {
     for (int64_t i = 0; i < count; ++i) {
-      const double at = static_cast<double>(beats) * static_cast<double>(i) / static_cast<double>(count);
+      const double at =
+          static_cast<double>(beats) * static_cast<double>(i) / static_cast<double>(count);
       offsets.push_back(static_cast<int64_t>(std::round(at)) * beat);
     }
   } else {

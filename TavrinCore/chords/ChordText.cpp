@@ -3,6 +3,7 @@
 #include <array>
 
 #include "TavrinCore/chords/ChordCharacters.h"
+#include "TavrinCore/chords/ChordGrammar.h"
 #include "TavrinCore/chords/ChordSymbolInfo.h"
 
 namespace tavrin {
@@ -22,31 +23,45 @@ constexpr std::string_view kDelta = "\u0394";
 constexpr std::string_view kTriangle = "\u25B3";
 
 // Tried in this order after a lower-case letter that follows a root.
-constexpr std::array<std::string_view, 7> kQualityWords = {"m",   "M",   "dim",  "aug",
+constexpr std::array<std::string_view, 7> kQualityWords = {"m",   "M",   "dim", "aug",
                                                            "sus", "add", "alt"};
 
-bool beginsWithQualityWord(const Chars& chars, size_t from) {
+bool beginsWithQualityWord(ct::CharSpan chars, size_t from) {
   for (auto word : kQualityWords)
     if (ct::beginsWith(chars, from, word)) return true;
   return ct::beginsWith(chars, from, kOSlash);
 }
 
 bool isChordSymbol(std::string_view ch) {
+  if (ch.size() == 1) {
+    switch (ch[0]) {
+      case '#':
+      case '+':
+      case '-':
+      case '^':
+      case '/':
+      case '(':
+      case ')':
+        return true;
+      default:
+        return false;
+    }
+  }
   static constexpr std::array<std::string_view, 15> kSymbols = {
-      "#",    "\u266D", "\u266F", "+",      "-",      "\u2212", "\u2013", "\u00B0",
-      "\u00F8", "\u0394", "\u25B3", "^",      "/",      "(",      ")"};
+      "#",      "\u266D", "\u266F", "+", "-", "\u2212", "\u2013", "\u00B0",
+      "\u00F8", "\u0394", "\u25B3", "^", "/", "(",      ")"};
   for (auto s : kSymbols)
     if (ch == s) return true;
   return false;
 }
 
-bool isDigitChar(const Chars& chars, size_t i) {
+bool isDigitChar(ct::CharSpan chars, size_t i) {
   return i < chars.size() && ct::isNumber(chars[i]);
 }
 
 // Whether what follows the root letter at r looks like a chord rather than a
 // word that happens to start with A to G ("can", "be", "add").
-bool rootRulePasses(const Chars& chars, size_t r, bool bassOnly) {
+bool rootRulePasses(ct::CharSpan chars, size_t r, bool bassOnly) {
   const size_t n = r + 1;
   if (n >= chars.size()) return true;
   // The sign glyphs count as accidentals too, so that B♭x is refused like
@@ -68,7 +83,8 @@ bool rootRulePasses(const Chars& chars, size_t r, bool bassOnly) {
 
 // Only ASCII letters lower-case to "n" and "c", so the word is four bytes.
 bool isNoChord(std::string_view token) {
-  return token.size() == 4 && ct::lowerCased(token) == "n.c.";
+  return token.size() == 4 && (token[0] == 'n' || token[0] == 'N') &&
+         ct::lowerCased(token) == "n.c.";
 }
 
 // Where the root of a token stands after an optional "(" and "/", or nothing
@@ -77,7 +93,7 @@ struct RootAt {
   size_t index = 0;
   bool bassOnly = false;
 };
-std::optional<RootAt> findRoot(const Chars& chars) {
+std::optional<RootAt> findRoot(ct::CharSpan chars) {
   RootAt at;
   if (at.index < chars.size() && chars[at.index] == "(") ++at.index;
   if (at.index >= chars.size()) return std::nullopt;
@@ -89,25 +105,29 @@ std::optional<RootAt> findRoot(const Chars& chars) {
   return at;
 }
 
-// Text from x as a Chars list: a major-seventh spelling ("maj", "Maj7",
+// A major-seventh spelling at `from` ("maj", "Maj7",
 // "MAJ9(#11)") gives what follows "maj", "7" when nothing does.
-std::optional<std::string> majorSeventhTail(const Chars& x, size_t from) {
+std::optional<std::string> majorSeventhTail(ct::CharSpan x, size_t from) {
   if (x.size() < from + 3) return std::nullopt;
-  if (ct::lowerCased(ct::joined(x, from, from + 3)) != "maj") return std::nullopt;
+  // Case-blind "maj"; a character of more than one byte is none of its letters.
+  for (size_t k = 0; k < 3; ++k) {
+    const auto c = x[from + k];
+    if (c.size() != 1 || (c[0] | 0x20) != "maj"[k]) return std::nullopt;
+  }
   if (x.size() == from + 3) return std::string("7");
   const auto first = x[from + 3];
-  if (ct::isNumber(first) || first == "(" || first == "#" || first == "b" ||
-      first == kFlatSign || first == kSharpSign)
+  if (ct::isNumber(first) || first == "(" || first == "#" || first == "b" || first == kFlatSign ||
+      first == kSharpSign)
     return ct::joined(x, from + 3);
   return std::nullopt;
 }
 
-bool opensTail(const Chars& s, size_t from) {
+bool opensTail(ct::CharSpan s, size_t from) {
   return from >= s.size() || ct::isNumber(s[from]) || s[from] == "(";
 }
 
 // The quality suffix in its stored spelling (C-7 → m7, CΔ → maj7, C° → dim).
-std::optional<std::string> rewrittenSuffix(const Chars& s) {
+std::optional<std::string> rewrittenSuffix(ct::CharSpan s) {
   if (s.empty()) return std::nullopt;
   const auto f = s[0];
   const size_t rest = 1;
@@ -153,70 +173,104 @@ std::optional<std::string> rewrittenSuffix(const Chars& s) {
   return std::nullopt;
 }
 
-std::string normalToken(std::string_view token) {
-  if (isNoChord(token)) return "N.C.";
-  // Outside text: a token that is no chord word ("am," in a lyric, a word
-  // with a no-break space) is never touched.
-  if (!ChordText::isChordWord(token)) return std::string(token);
-  const Chars original = ct::characters(token);
-  const auto root = findRoot(original);
+}  // namespace
+
+bool chords::isChordWord(std::string_view text, ct::CharSpan chars) {
+  if (isNoChord(text)) return true;
+  if (text.find('.') != std::string_view::npos) return false;
+  const auto root = findRoot(chars);
+  if (!root) return false;
+  const size_t r = root->index;
+  if (!ct::between(chars[r], "a", "g") && !ct::between(chars[r], "A", "G")) return false;
+  if (!rootRulePasses(chars, r, root->bassOnly)) return false;
+  for (auto ch : chars)
+    if (!ct::isLetter(ch) && !ct::isNumber(ch) && !isChordSymbol(ch)) return false;
+  return true;
+}
+
+bool chords::isNoChordWord(std::string_view text) {
+  return isNoChord(text);
+}
+
+namespace {}  // namespace
+
+// The normal form of a chord word (its characters given), or the word
+// itself when nothing changes.
+std::string chords::normalWord(std::string_view token, ct::CharSpan chars) {
+  const auto root = findRoot(chars);
   if (!root) return std::string(token);
   const size_t r = root->index;
-
-  // Work on owned copies of the characters that change.
-  std::vector<std::string> work(original.begin(), original.end());
-  if (ct::between(original[r], "a", "g")) {
-    if (!rootRulePasses(original, r, root->bassOnly)) return std::string(token);
-    work[r] = ct::upperCased(original[r]);
-  } else if (ct::between(original[r], "A", "G")) {
-    if (!rootRulePasses(original, r, root->bassOnly)) return std::string(token);
-  } else {
-    return std::string(token);
-  }
+  const bool lowerRoot = ct::between(chars[r], "a", "g");
+  if (!lowerRoot && !ct::between(chars[r], "A", "G")) return std::string(token);
+  if (!rootRulePasses(chars, r, root->bassOnly)) return std::string(token);
 
   // Bass notes after a slash are capitalised unless they begin a word (C/e →
   // C/E, C/eb → C/Eb, but C/add9 and C/ebm stay).
+  std::vector<size_t> raised;
+  if (lowerRoot) raised.push_back(r);
   size_t i = r + 1;
-  while (i < original.size()) {
-    if (original[i] == "/" && i + 1 < original.size() && ct::between(original[i + 1], "a", "g")) {
+  while (i < chars.size()) {
+    if (chars[i] == "/" && i + 1 < chars.size() && ct::between(chars[i + 1], "a", "g")) {
       const size_t next = i + 2;
-      bool letterFollows = next < original.size() && ct::isLetter(original[next]);
-      if (letterFollows && original[next] == "b" &&
-          !(next + 1 < original.size() && ct::isLetter(original[next + 1])))
+      bool letterFollows = next < chars.size() && ct::isLetter(chars[next]);
+      if (letterFollows && chars[next] == "b" &&
+          !(next + 1 < chars.size() && ct::isLetter(chars[next + 1])))
         letterFollows = false;
-      if (!letterFollows) work[i + 1] = ct::upperCased(original[i + 1]);
+      if (!letterFollows) raised.push_back(i + 1);
       i += 2;
     } else {
       ++i;
     }
   }
 
-  std::string out;
-  auto rebuild = [&](size_t from, size_t to) {
-    for (size_t k = from; k < to; ++k) out += work[k];
-  };
+  // The quality suffix runs from after the root (and one ASCII accidental) to
+  // the first "/" or ")"; no raised bass letter lies inside it.
+  std::optional<std::string> rewritten;
+  size_t start = r + 1, end = r + 1;
   if (!root->bassOnly) {
-    size_t start = r + 1;
-    if (start < work.size() && (work[start] == "b" || work[start] == "#")) ++start;
-    size_t end = start;
-    while (end < work.size() && work[end] != "/" && work[end] != ")") ++end;
-    std::string suffixText;
-    for (size_t k = start; k < end; ++k) suffixText += work[k];
-    const Chars suffix = ct::characters(suffixText);
-    if (auto rewritten = rewrittenSuffix(suffix); rewritten && *rewritten != suffixText) {
-      rebuild(0, start);
+    if (start < chars.size() && (chars[start] == "b" || chars[start] == "#")) ++start;
+    end = start;
+    while (end < chars.size() && chars[end] != "/" && chars[end] != ")") ++end;
+    const ct::CharSpan suffix = ct::CharSpan(chars).subspan(start, end - start);
+    rewritten = rewrittenSuffix(suffix);
+    if (rewritten && *rewritten == ct::joined(suffix)) rewritten.reset();
+  }
+  if (raised.empty() && !rewritten) return std::string(token);
+
+  std::string out;
+  out.reserve(token.size() + 4);
+  size_t next = 0;  // index into raised (ascending)
+  for (size_t k = 0; k < chars.size(); ++k) {
+    if (rewritten && k == start) {
       out += *rewritten;
-      rebuild(end, work.size());
-      return out;
+      k = end - 1;  // a rewritten suffix is never empty
+      continue;
+    }
+    if (next < raised.size() && raised[next] == k) {
+      out += ct::upperCased(chars[k]);
+      ++next;
+    } else {
+      out += chars[k];
     }
   }
-  rebuild(0, work.size());
   return out;
 }
 
+namespace {
+
+std::string normalToken(std::string_view token) {
+  if (isNoChord(token)) return "N.C.";
+  const ct::CharList chars(token);
+  // Outside text: a token that is no chord word ("am," in a lyric, a word
+  // with a no-break space) is never touched.
+  if (!ct::isChordWord(token, chars)) return std::string(token);
+  return ct::normalWord(token, chars);
+}
+
 std::string displayToken(std::string_view token) {
-  if (!ChordText::isChordWord(token)) return std::string(token);
-  const Chars chars = ct::characters(token);
+  const ct::CharList list(token);
+  const ct::CharSpan chars = list;
+  if (!ct::isChordWord(token, chars)) return std::string(token);
   const auto root = findRoot(chars);
   if (!root) return std::string(token);
   const size_t r = root->index;
@@ -228,7 +282,9 @@ std::string displayToken(std::string_view token) {
     out += chars[i] == "b" ? kFlatSign : kSharpSign;
     ++i;
   }
-  auto isAccidental = [&](size_t k) { return k < chars.size() && (chars[k] == "b" || chars[k] == "#"); };
+  auto isAccidental = [&](size_t k) {
+    return k < chars.size() && (chars[k] == "b" || chars[k] == "#");
+  };
   while (i < chars.size()) {
     if (chars[i] == "/" && i + 1 < chars.size() && ct::between(chars[i + 1], "A", "G") &&
         isAccidental(i + 2) && !(i + 3 < chars.size() && ct::isLetter(chars[i + 3]))) {
@@ -261,17 +317,8 @@ std::string rewriteTokens(std::string_view text, Rewrite rewrite) {
 }  // namespace
 
 bool ChordText::isChordWord(std::string_view text) {
-  if (isNoChord(text)) return true;
-  if (text.find('.') != std::string_view::npos) return false;
-  const Chars chars = ct::characters(text);
-  const auto root = findRoot(chars);
-  if (!root) return false;
-  const size_t r = root->index;
-  if (!ct::between(chars[r], "a", "g") && !ct::between(chars[r], "A", "G")) return false;
-  if (!rootRulePasses(chars, r, root->bassOnly)) return false;
-  for (auto ch : chars)
-    if (!ct::isLetter(ch) && !ct::isNumber(ch) && !isChordSymbol(ch)) return false;
-  return true;
+  const ct::CharList chars(text);
+  return ct::isChordWord(text, chars);
 }
 
 std::string ChordText::normalizedInput(std::string_view text) {
@@ -285,9 +332,15 @@ std::string ChordText::display(std::string_view text) {
 }
 
 std::optional<ChordSymbolInfo> ChordSymbolInfo::parse(std::string_view text) {
-  const std::string normal = ChordText::normalizedInput(text);
-  if (!ChordText::isChordWord(normal)) return std::nullopt;
-  const Chars chars = ct::characters(normal);
+  // One token only: a separator makes the text no chord word, and a chord
+  // word's normal form is a chord word again.
+  const ct::CharList typed(text);
+  for (auto ch : typed.span())
+    if (ct::isChordSeparator(ch)) return std::nullopt;
+  if (isNoChord(text) || !ct::isChordWord(text, typed)) return std::nullopt;
+  const std::string normal = ct::normalWord(text, typed);
+  const ct::CharList normalChars(normal == text ? std::string_view() : std::string_view(normal));
+  const ct::CharSpan chars = normal == text ? typed.span() : normalChars.span();
   size_t i = 0;
   if (i < chars.size() && chars[i] == "(") ++i;
   if (i >= chars.size()) return std::nullopt;
@@ -309,8 +362,7 @@ std::optional<ChordSymbolInfo> ChordSymbolInfo::parse(std::string_view text) {
   }
   size_t end = i;
   while (end < chars.size() && chars[end] != "/" && chars[end] != ")") ++end;
-  const Chars suffix(chars.begin() + static_cast<std::ptrdiff_t>(i),
-                     chars.begin() + static_cast<std::ptrdiff_t>(end));
+  const ct::CharSpan suffix = ct::CharSpan(chars).subspan(i, end - i);
   const std::string suffixText = ct::joined(suffix);
   auto begins = [&](std::string_view word) { return ct::beginsWith(suffix, 0, word); };
 

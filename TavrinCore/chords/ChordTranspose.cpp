@@ -3,6 +3,7 @@
 #include <array>
 
 #include "TavrinCore/chords/ChordCharacters.h"
+#include "TavrinCore/chords/ChordGrammar.h"
 #include "TavrinCore/chords/ChordText.h"
 
 namespace tavrin {
@@ -17,11 +18,27 @@ constexpr std::array<const char*, 12> kSharpNames = {"C",  "C#", "D",  "D#", "E"
                                                      "F#", "G",  "G#", "A",  "A#", "B"};
 constexpr std::array<const char*, 12> kFlatNames = {"C",  "Db", "D",  "Eb", "E",  "F",
                                                     "Gb", "G",  "Ab", "A",  "Bb", "B"};
-constexpr std::array<const char*, 12> kDegrees = {"1",        "\u266D" "2", "2", "\u266D" "3",
-                                                  "3",        "4",          "\u266D" "5", "5",
-                                                  "\u266D" "6", "6",        "\u266D" "7", "7"};
+constexpr std::array<const char*, 12> kDegrees = {"1",
+                                                  "\u266D"
+                                                  "2",
+                                                  "2",
+                                                  "\u266D"
+                                                  "3",
+                                                  "3",
+                                                  "4",
+                                                  "\u266D"
+                                                  "5",
+                                                  "5",
+                                                  "\u266D"
+                                                  "6",
+                                                  "6",
+                                                  "\u266D"
+                                                  "7",
+                                                  "7"};
 
-int mod(int v, int m) { return ((v % m) + m) % m; }
+int mod(int v, int m) {
+  return ((v % m) + m) % m;
+}
 
 int letterIndex(std::string_view ch) {
   for (int l = 0; l < 7; ++l)
@@ -35,7 +52,7 @@ struct Note {
   int letter = 0;
 };
 
-std::optional<Note> readNote(const ct::Chars& chars, size_t i) {
+std::optional<Note> readNote(ct::CharSpan chars, size_t i) {
   if (i >= chars.size()) return std::nullopt;
   const int letter = letterIndex(chars[i]);
   if (letter < 0) return std::nullopt;
@@ -69,11 +86,23 @@ std::string spellOn(int pc, int letter, bool flats) {
   return tableName(pc, flats);
 }
 
+// The letter of a key's tonic name (E♭ minor → E, F♯ major → F), from the
+// key-name tables, looked up once.
 int keyLetter(const SongKey& key) {
-  const auto name = ChordKey::named(key.tonic, key.minor ? ChordKeyGuess::Mode::minor
-                                                         : ChordKeyGuess::Mode::major)
-                        .tonicName;
-  return letterIndex(std::string_view(name).substr(0, 1));
+  using Letters = std::array<std::array<int, 12>, 2>;
+  static const Letters letters = [] {
+    Letters out{};
+    for (int minor = 0; minor < 2; ++minor)
+      for (int t = 0; t < 12; ++t) {
+        const auto name =
+            ChordKey::named(t, minor ? ChordKeyGuess::Mode::minor : ChordKeyGuess::Mode::major)
+                .tonicName;
+        out[static_cast<size_t>(minor)][static_cast<size_t>(t)] =
+            letterIndex(std::string_view(name).substr(0, 1));
+      }
+    return out;
+  }();
+  return letters[key.minor ? 1 : 0][static_cast<size_t>(mod(key.tonic, 12))];
 }
 
 // Writes a word back with its root and bass replaced.
@@ -105,10 +134,12 @@ std::string rewriteWords(std::string_view text, Rewrite rewrite) {
 }  // namespace
 
 std::optional<ChordTranspose::Word> ChordTranspose::readWord(std::string_view token) {
-  if (!ChordText::isChordWord(token)) return std::nullopt;
-  if (token.size() == 4 && ct::lowerCased(token) == "n.c.") return std::nullopt;
-  const std::string normal = ChordText::normalizedInput(token);
-  const ct::Chars chars = ct::characters(normal);
+  const ct::CharList typed(token);
+  if (ct::isNoChordWord(token) || !ct::isChordWord(token, typed)) return std::nullopt;
+  // Read from the normal form, so a rewritten chord comes out in it too.
+  const std::string normal = ct::normalWord(token, typed);
+  const ct::CharList normalChars(normal == token ? std::string_view() : std::string_view(normal));
+  const ct::CharSpan chars = normal == token ? typed.span() : normalChars.span();
   Word w;
   size_t i = 0;
   if (i < chars.size() && chars[i] == "(") {
@@ -158,7 +189,8 @@ std::string ChordTranspose::respell(std::string_view text, int letters, bool fla
   letters %= 7;
   if (letters == 0) return std::string(text);
   return rewriteWords(text, [&](const Word& w) {
-    return written(w, [&](int pc, int letter) { return spellOn(pc, mod(letter + letters, 7), flats); });
+    return written(
+        w, [&](int pc, int letter) { return spellOn(pc, mod(letter + letters, 7), flats); });
   });
 }
 
@@ -167,7 +199,9 @@ std::string ChordTranspose::nashville(std::string_view text, const SongKey& key,
   const int one =
       key.minor && base == NashvilleBase::relativeMajor ? key.relativeMajorTonic() : key.tonic;
   return rewriteWords(text, [&](const Word& w) {
-    return written(w, [&](int pc, int) { return std::string(kDegrees[static_cast<size_t>(mod(pc - one, 12))]); });
+    return written(w, [&](int pc, int) {
+      return std::string(kDegrees[static_cast<size_t>(mod(pc - one, 12))]);
+    });
   });
 }
 

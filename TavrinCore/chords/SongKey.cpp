@@ -13,7 +13,9 @@ namespace ct = chords;
 
 namespace {
 
-int folded(int pc) { return ((pc % 12) + 12) % 12; }
+int folded(int pc) {
+  return ((pc % 12) + 12) % 12;
+}
 
 ChordKeyGuess::Mode modeOf(bool minor) {
   return minor ? ChordKeyGuess::Mode::minor : ChordKeyGuess::Mode::major;
@@ -42,7 +44,7 @@ std::optional<SongKey> SongKey::fromText(std::string_view text) {
   if (chars.empty()) return std::nullopt;
 
   // Mode words at the end, tried in this order on the lower-cased text.
-  static constexpr std::string_view kEndings[] = {" minor", " min",   "minor", "min",
+  static constexpr std::string_view kEndings[] = {" minor", " min", "minor", "min",
                                                   " major", " maj", "major", "maj"};
   bool minorWord = false;
   for (auto ending : kEndings) {
@@ -72,13 +74,21 @@ std::string SongKey::text() const {
   return ChordKey::named(tonic, modeOf(minor)).tonicName + (minor ? "m" : "");
 }
 
-std::string SongKey::title() const { return ChordText::display(text()); }
+std::string SongKey::title() const {
+  return ChordText::display(text());
+}
 
-bool SongKey::flats() const { return ChordKey::named(tonic, modeOf(minor)).flats; }
+bool SongKey::flats() const {
+  return ChordKey::named(tonic, modeOf(minor)).flats;
+}
 
-SongKey SongKey::transposed(int semitones) const { return SongKey(tonic + semitones % 12, minor); }
+SongKey SongKey::transposed(int semitones) const {
+  return SongKey(tonic + semitones % 12, minor);
+}
 
-int SongKey::relativeMajorTonic() const { return minor ? (tonic + 3) % 12 : tonic; }
+int SongKey::relativeMajorTonic() const {
+  return minor ? (tonic + 3) % 12 : tonic;
+}
 
 int SongKey::matchMove(const SongKey& target) const {
   const int d = folded(target.relativeMajorTonic() - relativeMajorTonic());

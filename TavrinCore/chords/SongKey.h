@@ -37,7 +37,19 @@ struct SongKey {
 };
 
 // The key a band member reads chords in.
-enum class InstrumentKey { concert, bFlat, eFlat, f, capo1, capo2, capo3, capo4, capo5, capo6, capo7 };
+enum class InstrumentKey {
+  concert,
+  bFlat,
+  eFlat,
+  f,
+  capo1,
+  capo2,
+  capo3,
+  capo4,
+  capo5,
+  capo6,
+  capo7
+};
 
 inline constexpr std::array<InstrumentKey, 11> kAllInstrumentKeys = {
     InstrumentKey::concert, InstrumentKey::bFlat, InstrumentKey::eFlat, InstrumentKey::f,

@@ -12,9 +12,9 @@ namespace {
 // A long chart: 500 regions of chords, runs, slash chords, N.C. and a few
 // words, as a full song's chord lane holds.
 TextLane longLane() {
-  static const char* const kTexts[] = {"Bb",     "Eb/G",  "F7sus4",    "Gm7",  "Cm7 F7",
-                                       "N.C.",   "Ebmaj7", "Dm7b5 G7#9", "Ab",  "Bb/D",
-                                       "Intro",  "(Fsus)", "Gm | Eb | F", "C7/E", "Bbadd9"};
+  static const char* const kTexts[] = {"Bb",    "Eb/G",   "F7sus4",      "Gm7",  "Cm7 F7",
+                                       "N.C.",  "Ebmaj7", "Dm7b5 G7#9",  "Ab",   "Bb/D",
+                                       "Intro", "(Fsus)", "Gm | Eb | F", "C7/E", "Bbadd9"};
   std::vector<TextRegion> regions;
   for (int i = 0; i < 500; ++i)
     regions.push_back({Uuid::random(), int64_t(i) * 1920, int64_t(i + 1) * 1920,
@@ -63,8 +63,7 @@ BENCHMARK(ApplyBFlat);
 // Without a typed key the key is guessed from the lane first.
 void ApplyBFlatGuessedKey(benchmark::State& state) {
   const TextLane lane = longLane();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(ChordTranspose::apply(kBFlat, lane, std::nullopt));
+  for (auto _ : state) benchmark::DoNotOptimize(ChordTranspose::apply(kBFlat, lane, std::nullopt));
 }
 BENCHMARK(ApplyBFlatGuessedKey);
 

@@ -30,7 +30,8 @@ TEST(ChordKey, Guesses) {
       {"bar lines split words", {"C|G|Am|F"}, ChordKeyGuess{0, kMajor, "C", false}},
       {"a line feed does not split", {"C\nG"}, std::nullopt},
       {"one run per text", {"Bb Eb | F7 Bb"}, ChordKeyGuess{10, kMajor, "Bb", true}},
-      {"lyrics and chords mixed", {"Intro", "Em", "love you", "C", "D", "Em"},
+      {"lyrics and chords mixed",
+       {"Intro", "Em", "love you", "C", "D", "Em"},
        ChordKeyGuess{4, kMinor, "E", false}},
       {"Eb minor", {"Ebm", "Abm", "Bb7", "Ebm"}, ChordKeyGuess{3, kMinor, "Eb", true}},
   };

@@ -52,13 +52,33 @@ class Generator {
 
   std::string token() {
     static const std::vector<std::string> chords = {
-        "C", "bb-7", "F#m7b5", "C/e", "(Am7)", "/E", "Ebmaj7/G", "C6/9", "Dsus4", "G7#9",
-        "B\u266Dm", "C-M7", "c\u00B07", "A+", "C\u0394", "F\u266F", "Cm7b5/Gb", "E7(b9)",
-        "Abm(maj7)", "C\u00D87", "n.c.", "N.C.", "C/", "Dbadd9/F", "g-", "Cmi", "/Bb"};
-    static const std::vector<std::string> words = {
-        "Intro", "%", "|", "la", "can", "be", "add", "Bbx", "Cfoo", "C.7", "C7,", "H",
-        "\uFF5C", "\u00A6", "\u00BDx", "caf\u00E9", "x\u0301\u0301", "\U0001F468\u200D\U0001F469",
-        "\U0001F3B8\U0001F3FD", "A\u0301", "a\r\nb", "\uFF21m", "e\u0308b7"};
+        "C",       "bb-7",    "F#m7b5",   "C/e",      "(Am7)",     "/E",       "Ebmaj7/G",
+        "C6/9",    "Dsus4",   "G7#9",     "B\u266Dm", "C-M7",      "c\u00B07", "A+",
+        "C\u0394", "F\u266F", "Cm7b5/Gb", "E7(b9)",   "Abm(maj7)", "C\u00D87", "n.c.",
+        "N.C.",    "C/",      "Dbadd9/F", "g-",       "Cmi",       "/Bb"};
+    static const std::vector<std::string> words = {"Intro",
+                                                   "%",
+                                                   "|",
+                                                   "la",
+                                                   "can",
+                                                   "be",
+                                                   "add",
+                                                   "Bbx",
+                                                   "Cfoo",
+                                                   "C.7",
+                                                   "C7,",
+                                                   "H",
+                                                   "\uFF5C",
+                                                   "\u00A6",
+                                                   "\u00BDx",
+                                                   "caf\u00E9",
+                                                   "x\u0301\u0301",
+                                                   "\U0001F468\u200D\U0001F469",
+                                                   "\U0001F3B8\U0001F3FD",
+                                                   "A\u0301",
+                                                   "a\r\nb",
+                                                   "\uFF21m",
+                                                   "e\u0308b7"};
     switch (pick(0, 5)) {
       case 0:
       case 1:

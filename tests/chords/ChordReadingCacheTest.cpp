@@ -114,7 +114,8 @@ TEST(ChordReadingCache, ThreadsAskingAtOnceGetEqualReadings) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 50; ++i) results[static_cast<size_t>(t)] = cache.reading(kBFlat, lane(), "F");
+      for (int i = 0; i < 50; ++i)
+        results[static_cast<size_t>(t)] = cache.reading(kBFlat, lane(), "F");
     });
   for (auto& t : threads) t.join();
   for (const auto& r : results) EXPECT_EQ(r, expected);

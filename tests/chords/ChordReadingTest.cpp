@@ -5,8 +5,8 @@
 
 #include "TavrinCore/chords/ChordReading.h"
 #include "TavrinCore/chords/ChordTranspose.h"
-#include "TavrinCore/players/Player.h"
 #include "TavrinCore/platform/Error.h"
+#include "TavrinCore/players/Player.h"
 #include "TavrinCore/song/SongFile.h"
 
 namespace tavrin {
@@ -151,12 +151,20 @@ TEST(ChordReading, LanesOfSongFiles) {
       {"bflat-in-f.zuvoror", readingOf(InstrumentKey::bFlat), {"C", "F", "G7"}, false},
       {"guessed-a-minor.zuvoror", readingOf(InstrumentKey::bFlat), {"Bm", "Em", "F#7"}, false},
       {"capo-in-a.zuvoror", readingOf(InstrumentKey::capo2), {"G", "C", "D"}, false},
-      {"nashville-in-g.zuvoror", readingOf(InstrumentKey::concert, true), {"1", "4/6", "57"}, false},
+      {"nashville-in-g.zuvoror",
+       readingOf(InstrumentKey::concert, true),
+       {"1", "4/6", "57"},
+       false},
       {"nashville-in-g.zuvoror", readingOf(InstrumentKey::eFlat, true), {"1", "4/6", "57"}, false},
-      {"nashville-no-key.zuvoror", readingOf(InstrumentKey::concert, true), {"G", "C/E", "D7"}, true},
+      {"nashville-no-key.zuvoror",
+       readingOf(InstrumentKey::concert, true),
+       {"G", "C/E", "D7"},
+       true},
       {"bflat-in-f.zuvoror", ChordReading::concert(), {"Bb", "Eb", "F7"}, false},
-      {"capo-in-a.zuvoror", readingOf(InstrumentKey::concert, false, NashvilleBase::songKey),
-       {"A", "D", "E"}, false},
+      {"capo-in-a.zuvoror",
+       readingOf(InstrumentKey::concert, false, NashvilleBase::songKey),
+       {"A", "D", "E"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -8,8 +8,12 @@ namespace tavrin {
 
 namespace {
 using Slot = ChordStretch::Slot;
-Slot c(const char* text) { return Slot::chord(text); }
-Slot h() { return Slot::hold(); }
+Slot c(const char* text) {
+  return Slot::chord(text);
+}
+Slot h() {
+  return Slot::hold();
+}
 }  // namespace
 
 TEST(ChordStretch, Reading) {

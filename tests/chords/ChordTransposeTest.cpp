@@ -64,9 +64,9 @@ TEST(ChordTranspose, Respell) {
     const char* respelt;
   };
   const Case cases[] = {
-      {"C#", 1, false, "Db"},  {"E", 1, false, "E"},     {"B", -1, false, "B"},
-      {"C#", 7, false, "C#"},  {"Db/F", -1, false, "C#/F"}, {"", 1, false, ""},
-      {"N.C. la", 1, true, "N.C. la"}, {"A#m7", 1, true, "Bbm7"}, {"D", 1, true, "D"},
+      {"C#", 1, false, "Db"},          {"E", 1, false, "E"},        {"B", -1, false, "B"},
+      {"C#", 7, false, "C#"},          {"Db/F", -1, false, "C#/F"}, {"", 1, false, ""},
+      {"N.C. la", 1, true, "N.C. la"}, {"A#m7", 1, true, "Bbm7"},   {"D", 1, true, "D"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -86,8 +86,12 @@ TEST(ChordTranspose, Nashville) {
   const Case cases[] = {
       {"Am7", C, rel, "6m7"},
       {"F/A", C, rel, "4/6"},
-      {"Bb", C, rel, "\u266D" "7"},
-      {"Db/F", C, rel, "\u266D" "2/4"},
+      {"Bb", C, rel,
+       "\u266D"
+       "7"},
+      {"Db/F", C, rel,
+       "\u266D"
+       "2/4"},
       {"Am", Am, rel, "6m"},
       {"Am", Am, own, "1m"},
       {"G C/E D7", G, rel, "1 4/6 57"},

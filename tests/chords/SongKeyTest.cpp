@@ -57,13 +57,13 @@ TEST(SongKey, TextsTitlesAndFlats) {
     bool flats;
   };
   const Case cases[] = {
-      {0, false, "C", "C", false},          {1, false, "Db", "D\u266D", true},
-      {6, false, "F#", "F\u266F", false},   {8, false, "Ab", "A\u266D", true},
-      {10, false, "Bb", "B\u266D", true},   {2, false, "D", "D", false},
-      {0, true, "Cm", "Cm", true},          {1, true, "C#m", "C\u266Fm", false},
-      {2, true, "Dm", "Dm", true},          {3, true, "Ebm", "E\u266Dm", true},
-      {8, true, "G#m", "G\u266Fm", false},  {9, true, "Am", "Am", false},
-      {-1, false, "B", "B", false},         {26, true, "Dm", "Dm", true},
+      {0, false, "C", "C", false},         {1, false, "Db", "D\u266D", true},
+      {6, false, "F#", "F\u266F", false},  {8, false, "Ab", "A\u266D", true},
+      {10, false, "Bb", "B\u266D", true},  {2, false, "D", "D", false},
+      {0, true, "Cm", "Cm", true},         {1, true, "C#m", "C\u266Fm", false},
+      {2, true, "Dm", "Dm", true},         {3, true, "Ebm", "E\u266Dm", true},
+      {8, true, "G#m", "G\u266Fm", false}, {9, true, "Am", "Am", false},
+      {-1, false, "B", "B", false},        {26, true, "Dm", "Dm", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
