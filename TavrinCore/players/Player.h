@@ -1,6 +1,5 @@
 #pragma once
 
-#include "TavrinCore/chords/ChordReading.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
 
@@ -15,12 +14,6 @@ struct Player {
   json::Value fields = json::Value::object();
 
   bool operator==(const Player&) const = default;
-
-  // How this player reads chords ("chordReading"): a value that is not an
-  // object reads as the standard reading, and the standard reading is not
-  // written at all.
-  ChordReading chordReading() const;
-  void setChordReading(const ChordReading& reading);
 
   static Player decode(const json::Reader& reader);
   json::Value encode() const;

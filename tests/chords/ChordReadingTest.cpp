@@ -5,8 +5,8 @@
 
 #include "TavrinCore/chords/ChordReading.h"
 #include "TavrinCore/chords/ChordTranspose.h"
+#include "TavrinCore/chords/PlayerChordReading.h"
 #include "TavrinCore/platform/Error.h"
-#include "TavrinCore/players/Player.h"
 #include "TavrinCore/song/SongFile.h"
 
 namespace tavrin {
@@ -241,15 +241,15 @@ TEST(ChordReading, InsideAPlayerRecord) {
     SCOPED_TRACE(c.json);
     const auto value = json::parse(c.json);
     const Player player = Player::decode(json::Reader(value));
-    EXPECT_EQ(player.chordReading(), c.reading);
+    EXPECT_EQ(chordReading(player), c.reading);
   }
 
   const auto value = json::parse(R"({"id":"7C1D0000-0000-4000-8000-0000000000AA","name":"Sax"})");
   Player player = Player::decode(json::Reader(value));
-  player.setChordReading(readingOf(InstrumentKey::capo2, true));
+  setChordReading(player, readingOf(InstrumentKey::capo2, true));
   EXPECT_EQ(player.encode()["chordReading"].dump(), R"({"instrument":"capo2","numbers":true})");
   EXPECT_EQ(player.encode()["name"], "Sax");
-  player.setChordReading(ChordReading::concert());
+  setChordReading(player, ChordReading::concert());
   EXPECT_FALSE(player.encode().contains("chordReading"));
 }
 
