@@ -122,6 +122,44 @@ ChordKeyGuess ChordKey::named(int tonic, ChordKeyGuess::Mode mode) {
   return {tonic, mode, n.name, n.flats};
 }
 
+namespace {
+
+double scoreOf(const std::vector<ChordSymbolInfo>& chords, int t, ChordKeyGuess::Mode mode) {
+  const Scale& s = scale(mode);
+  const Quality tonicQuality = mode == ChordKeyGuess::Mode::major ? Quality::major : Quality::minor;
+  double score = 0;
+  for (const auto& chord : chords) {
+    const int d = folded(chord.root - t);
+    for (size_t i = 0; i < 7; ++i) {
+      if (s.intervals[i] != d) continue;
+      if (chord.quality == s.qualities[i])
+        score += 1.0;
+      else if (chord.quality == Quality::suspended)
+        score += 0.7;
+      else if (mode == ChordKeyGuess::Mode::minor && i == 4 && chord.quality == Quality::major)
+        score += 0.8;  // the raised leading tone's dominant in a minor key
+      else
+        score += 0.3;
+      break;
+    }
+  }
+  if (score > 0) {
+    auto onTonic = [&](const ChordSymbolInfo& c) {
+      return c.root == t && c.quality == tonicQuality;
+    };
+    if (onTonic(chords.front())) score += 2.0;
+    if (chords.size() > 1 && onTonic(chords.back())) score += 2.0;
+  }
+  return score;
+}
+
+}  // namespace
+
+double ChordKey::score(const std::vector<std::string>& texts, int tonic, ChordKeyGuess::Mode mode) {
+  const auto chords = chordsOf(texts);
+  return chords.empty() ? 0.0 : scoreOf(chords, folded(tonic), mode);
+}
+
 std::optional<ChordKeyGuess> ChordKey::guess(const std::vector<std::string>& texts) {
   const auto chords = chordsOf(texts);
   if (chords.empty()) return std::nullopt;
@@ -129,36 +167,12 @@ std::optional<ChordKeyGuess> ChordKey::guess(const std::vector<std::string>& tex
   std::optional<ChordKeyGuess> best;
   double bestScore = 0;
   for (auto mode : {ChordKeyGuess::Mode::major, ChordKeyGuess::Mode::minor}) {
-    const Scale& s = scale(mode);
-    const Quality tonicQuality =
-        mode == ChordKeyGuess::Mode::major ? Quality::major : Quality::minor;
     for (int t = 0; t < 12; ++t) {
-      double score = 0;
-      for (const auto& chord : chords) {
-        const int d = folded(chord.root - t);
-        for (size_t i = 0; i < 7; ++i) {
-          if (s.intervals[i] != d) continue;
-          if (chord.quality == s.qualities[i])
-            score += 1.0;
-          else if (chord.quality == Quality::suspended)
-            score += 0.7;
-          else if (mode == ChordKeyGuess::Mode::minor && i == 4 && chord.quality == Quality::major)
-            score += 0.8;
-          else
-            score += 0.3;
-          break;
-        }
-      }
-      if (score > 0) {
-        auto opensOrCloses = [&](const ChordSymbolInfo& c) {
-          return c.root == t && c.quality == tonicQuality;
-        };
-        if (opensOrCloses(chords.front())) score += 2.0;
-        if (chords.size() > 1 && opensOrCloses(chords.back())) score += 2.0;
-        if (!best || score > bestScore + 1e-9) {
-          best = named(t, mode);
-          bestScore = score;
-        }
+      const double score = scoreOf(chords, t, mode);
+      // Equal scores keep the earlier key: major first, lower tonic first.
+      if (score > 0 && (!best || score > bestScore + 1e-9)) {
+        best = named(t, mode);
+        bestScore = score;
       }
     }
   }

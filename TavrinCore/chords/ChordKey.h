@@ -47,6 +47,11 @@ struct ChordKey {
   static std::optional<Suggested> suggestionsForChartTexts(
       const std::vector<std::string>& chartTexts);
 
+  // How well the chords of the texts fit a key: 1 per chord of the degree's
+  // quality (less for others on the scale), plus 2 each for opening and
+  // closing on the tonic chord. The guess is the best-scoring key.
+  static double score(const std::vector<std::string>& texts, int tonic, ChordKeyGuess::Mode mode);
+
   // The spelling of a key from its tonic and mode (the key-name table).
   static ChordKeyGuess named(int tonic, ChordKeyGuess::Mode mode);
 };

@@ -41,6 +41,40 @@ TEST(ChordKey, Guesses) {
   }
 }
 
+TEST(ChordKey, Scores) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    int tonic;
+    ChordKeyGuess::Mode mode;
+    double score;
+  };
+  const Case cases[] = {
+      {"C in C major", {"C"}, 0, kMajor, 3.0},
+      {"C in F major", {"C"}, 5, kMajor, 1.0},
+      {"C in A minor", {"C"}, 9, kMinor, 1.0},
+      {"C in E minor", {"C"}, 4, kMinor, 1.0},
+      {"C in C minor", {"C"}, 0, kMinor, 0.3},
+      {"Am G F E in A minor", {"Am", "G", "F", "E"}, 9, kMinor, 5.8},
+      {"Am G F E in C major", {"Am", "G", "F", "E"}, 0, kMajor, 3.3},
+      {"Dm G in G major", {"Dm", "G"}, 7, kMajor, 3.3},
+      {"Dm G in D minor", {"Dm", "G"}, 2, kMinor, 3.3},
+      {"sus chord", {"Dsus4"}, 0, kMajor, 0.7},
+      {"outside the scale", {"F#"}, 0, kMajor, 0.0},
+      {"no chords", {"la"}, 0, kMajor, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(ChordKey::score(c.texts, c.tonic, c.mode), c.score, 1e-9);
+  }
+  // No key but C major scores above 1.0 for the single chord C.
+  for (auto mode : {kMajor, kMinor})
+    for (int t = 0; t < 12; ++t)
+      if (!(t == 0 && mode == kMajor)) {
+        EXPECT_LE(ChordKey::score({"C"}, t, mode), 1.0);
+      }
+}
+
 TEST(ChordKey, Titles) {
   struct Case {
     ChordKeyGuess key;
