@@ -11,6 +11,8 @@
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/BackupStore.h"
 #include "TavrinCore/setlist/Setlist.h"
+#include "TavrinCore/setlist/SetlistFile.h"
+#include "TavrinCore/setlist/Trim.h"
 #include "TavrinCore/showfiles/Texts.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongFile.h"
@@ -190,16 +192,15 @@ BackupPlace songBackupPlace(const Path& songFolder, const std::optional<Path>& s
   return {dir, ""};
 }
 
-Path writeSong(const Song& song, const Path& folder, const std::optional<Path>& current,
-               const std::optional<Path>& showFolder, BackupStore* backups, const Log& log) {
-  const Path url = songFileURL(song, folder, current);
-  const std::string bytes = SongFile::data(song);
-  // A song file that is a symbolic link out of the folder would have the save
-  // land elsewhere.
-  if (!isInside(url, folder))
-    throw Error(
-        fmt::format(fmt::runtime(T::kOutsideSongFolder), url.filename().string(), folder.string()));
-  const BackupPlace place = songBackupPlace(folder, showFolder);
+namespace {
+
+// One save of a document file: backs up what it replaces through the store (a
+// failed backup is logged and the save goes on), writes the bytes atomically,
+// and removes the present file when it had another name. With `ownFolder`
+// given, a present file outside that folder is left where it is.
+void writeDocument(const Path& url, const std::string& bytes, const std::optional<Path>& current,
+                   const BackupPlace& place, const std::optional<Path>& ownFolder,
+                   BackupStore* backups, const Log& log) {
   std::error_code ec;
   const std::optional<Path> old =
       current && fs::exists(*current, ec) ? current : std::optional<Path>();
@@ -216,44 +217,36 @@ Path writeSong(const Song& song, const Path& folder, const std::optional<Path>& 
     }
   }
   writeFileAtomically(url, bytes);
-  // Only a file of this song folder is removed; one elsewhere (the song was
-  // saved into a new folder) stays where it is.
-  if (old && !sameFile(*old, url) && isInside(*old, folder)) {
+  if (old && !sameFile(*old, url) && (!ownFolder || isInside(*old, *ownFolder))) {
     fs::remove(*old, ec);  // a leftover is chosen between by date at the next opening
     if (log)
       log(fmt::format(fmt::runtime(T::kRenamed), old->filename().string(),
                       url.filename().string()));
   }
+}
+
+}  // namespace
+
+Path writeSong(const Song& song, const Path& folder, const std::optional<Path>& current,
+               const std::optional<Path>& showFolder, BackupStore* backups, const Log& log) {
+  const Path url = songFileURL(song, folder, current);
+  const std::string bytes = SongFile::data(song);
+  // A song file that is a symbolic link out of the folder would have the save
+  // land elsewhere.
+  if (!isInside(url, folder))
+    throw Error(
+        fmt::format(fmt::runtime(T::kOutsideSongFolder), url.filename().string(), folder.string()));
+  // Only a file of this song folder is removed; one elsewhere (the song was
+  // saved into a new folder) stays where it is.
+  writeDocument(url, bytes, current, songBackupPlace(folder, showFolder), folder, backups, log);
   return url;
 }
 
 Path writeSetlist(const Setlist& setlist, const Path& current, BackupStore* backups,
                   const Log& log) {
   const Path url = setlistFileURL(current);
-  const std::string bytes = json::write(setlist.encode()) + "\n";
-  const BackupPlace place = setlistBackupPlace(url);
-  std::error_code ec;
-  const std::optional<Path> old =
-      fs::exists(current, ec) ? std::optional<Path>(current) : std::nullopt;
-  if (backups) {
-    std::optional<Path> source = old;
-    if (!source && fs::exists(url, ec)) source = url;
-    try {
-      backups->willWrite(source, url, place.root, place.key, false);
-    } catch (const std::exception& e) {
-      // A failed backup never stops a save: the show on stage matters more.
-      if (log)
-        log(fmt::format(fmt::runtime(T::kBackupFailed),
-                        (source ? *source : url).filename().string(), e.what()));
-    }
-  }
-  writeFileAtomically(url, bytes);
-  if (old && !sameFile(*old, url)) {
-    fs::remove(*old, ec);  // a leftover is chosen between by date at the next opening
-    if (log)
-      log(fmt::format(fmt::runtime(T::kRenamed), old->filename().string(),
-                      url.filename().string()));
-  }
+  const std::string bytes = SetlistFile::encoded(setlist);
+  writeDocument(url, bytes, current, setlistBackupPlace(url), std::nullopt, backups, log);
   return url;
 }
 
