@@ -14,7 +14,7 @@ namespace tavrin {
 namespace {
 
 std::filesystem::path fixture(const char* name) {
-  return std::filesystem::path(TAVRIN_TESTS_DIR) / "chords" / "fixtures" / name;
+  return std::filesystem::path(TAVRIN_TEST_SOURCE_DIR) / "chords" / "fixtures" / name;
 }
 
 std::vector<std::string> texts(const TextLane& lane) {
