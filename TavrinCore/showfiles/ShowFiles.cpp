@@ -12,7 +12,6 @@
 #include "TavrinCore/setlist/BackupStore.h"
 #include "TavrinCore/setlist/Setlist.h"
 #include "TavrinCore/setlist/SetlistFile.h"
-#include "TavrinCore/setlist/Trim.h"
 #include "TavrinCore/showfiles/Texts.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongFile.h"

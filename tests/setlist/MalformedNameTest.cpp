@@ -1,6 +1,7 @@
 // Names made from outside text (song names from files, folder names from the
 // file system) must stay one harmless file name whatever bytes arrive.
 #include <algorithm>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,24 @@ TEST(MalformedNames, NoCleanerLetsASeparatorDotsNulOrControlThrough) {
       EXPECT_NE(input.find(trimmed), std::string::npos);
       EXPECT_EQ(text::codePointCount(trimmed) <= text::codePointCount(input), true);
     }
+  }
+}
+
+TEST(MalformedNames, GeneratedBytesNeverMakeAHarmfulName) {
+  // Texts drawn from the bytes that matter: separators, dots, NUL, controls,
+  // lead and continuation bytes, a combining mark's bytes. Any input must do.
+  const unsigned char pieces[] = {'/',  '.',  ':',  0,    '\n', ' ',  'a',  0x1B, 0x7F,
+                                  0x80, 0xAF, 0xAE, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xCC,
+                                  0x81, 0x85, 0xE0, 0xED, 0xA0, 0xF0, 0xF4, 0x90, 0xFF};
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    std::string input;
+    const size_t length = random() % 12;
+    for (size_t i = 0; i < length; ++i)
+      input += static_cast<char>(pieces[random() % sizeof pieces]);
+    SCOPED_TRACE(::testing::PrintToString(input));
+    expectHarmlessName(ShowFiles::safeFileName(input));
+    if (::testing::Test::HasFailure()) break;
   }
 }
 
