@@ -171,7 +171,7 @@ void MenuBridge::menuNeedsUpdate(QMenu* menu) {
     std::vector<size_t> others;
     for (size_t i = 0; i < titles.size(); ++i) {
       bool setlist = i < state.recentDocuments.size() &&
-                     ShowFiles::isSetlistFile(Path(state.recentDocuments[i]));
+                     ShowFiles::isSetlistFile(std::filesystem::path(state.recentDocuments[i]));
       (setlist ? order : others).push_back(i);
     }
     if (!order.empty() && !others.empty()) firstOfSecondGroup = order.size();
