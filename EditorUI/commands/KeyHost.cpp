@@ -72,23 +72,37 @@ bool isPlainTextField(const QWidget* widget) {
 
 bool sendTextAction(QWidget* widget, const std::string& action) {
   if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-    if (action == "undo:") line->undo();
-    else if (action == "redo:") line->redo();
-    else if (action == "cut:") line->cut();
-    else if (action == "copy:") line->copy();
-    else if (action == "paste:") line->paste();
-    else if (action == "selectAll:") line->selectAll();
-    else return false;
+    if (action == "undo:")
+      line->undo();
+    else if (action == "redo:")
+      line->redo();
+    else if (action == "cut:")
+      line->cut();
+    else if (action == "copy:")
+      line->copy();
+    else if (action == "paste:")
+      line->paste();
+    else if (action == "selectAll:")
+      line->selectAll();
+    else
+      return false;
     return true;
   }
   auto run = [&action](auto* edit) {
-    if (action == "undo:") edit->undo();
-    else if (action == "redo:") edit->redo();
-    else if (action == "cut:") edit->cut();
-    else if (action == "copy:") edit->copy();
-    else if (action == "paste:") edit->paste();
-    else if (action == "selectAll:") edit->selectAll();
-    else return false;
+    if (action == "undo:")
+      edit->undo();
+    else if (action == "redo:")
+      edit->redo();
+    else if (action == "cut:")
+      edit->cut();
+    else if (action == "copy:")
+      edit->copy();
+    else if (action == "paste:")
+      edit->paste();
+    else if (action == "selectAll:")
+      edit->selectAll();
+    else
+      return false;
     return true;
   };
   if (auto* text = qobject_cast<QTextEdit*>(widget)) return run(text);
@@ -237,7 +251,8 @@ bool CommandKeyHost::handleKey(QWidget* receiver, QKeyEvent* event, bool overrid
   }
 
   // The text-editing shortcuts go to the text view's own actions.
-  if (belongsToHost(window) && isTextView(focus) && (mods & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+  if (belongsToHost(window) && isTextView(focus) &&
+      (mods & ~Qt::ShiftModifier) == Qt::ControlModifier) {
     bool shift = mods & Qt::ShiftModifier;
     std::string action;
     switch (event->key()) {
@@ -305,10 +320,10 @@ void QtResponderChain::perform(const std::string& action) {
       active->close();
     }
   } else if (action == "orderFrontStandardAboutPanel:") {
-    auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(AppName::mac),
-                                QString::fromUtf8(AppName::mac) + QLatin1Char(' ') +
-                                    QApplication::applicationVersion(),
-                                QMessageBox::Ok, main_);
+    auto* box = new QMessageBox(
+        QMessageBox::Information, QString::fromUtf8(AppName::mac),
+        QString::fromUtf8(AppName::mac) + QLatin1Char(' ') + QApplication::applicationVersion(),
+        QMessageBox::Ok, main_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
   } else if (action == "hide:") {

@@ -186,8 +186,8 @@ void MenuBridge::menuNeedsUpdate(QMenu* menu) {
     size_t i = order[n];
     if (n == firstOfSecondGroup) menu->addSeparator();
     auto* action = new CommandAction(qs(titles[i]), menu);
-    action->invocation = CommandInvocation(
-        rowCommand, DynamicLists::argument(list, static_cast<int64_t>(i), state));
+    action->invocation =
+        CommandInvocation(rowCommand, DynamicLists::argument(list, static_cast<int64_t>(i), state));
     action->bridge = this;
     QObject::connect(action, &QAction::triggered, action, [action] {
       if (action->bridge) action->bridge->perform(action);
@@ -246,8 +246,8 @@ void MenuBridge::fillInline(QMenu* menu, DynamicList list) {
   for (size_t i = 0; i < titles.size(); ++i) {
     auto* action = new CommandAction(qs(titles[i]), menu);
     action->setData(kInlineRowTag);
-    action->invocation = CommandInvocation(
-        rowCommand, DynamicLists::argument(list, static_cast<int64_t>(i), state));
+    action->invocation =
+        CommandInvocation(rowCommand, DynamicLists::argument(list, static_cast<int64_t>(i), state));
     action->bridge = this;
     QObject::connect(action, &QAction::triggered, action, [action] {
       if (action->bridge) action->bridge->perform(action);
@@ -280,7 +280,8 @@ void appendChildren(const std::vector<MenuNode>& children, QMenu* menu, MenuBrid
       continue;
     }
     appendNode(child, menu, bridge);
-    // Radio commands of one menu form a group, drawn with radio marks.
+    // A run of radio commands forms a group, drawn with radio marks; anything
+    // else between them (a separator) starts a new group.
     if (child.kind == MenuNode::Kind::item && child.command.isRadio && child.command.isOn &&
         !child.command.menuOnTitle) {
       if (!radios) {
@@ -288,6 +289,8 @@ void appendChildren(const std::vector<MenuNode>& children, QMenu* menu, MenuBrid
         radios->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
       }
       radios->addAction(menu->actions().back());
+    } else {
+      radios = nullptr;
     }
   }
 }

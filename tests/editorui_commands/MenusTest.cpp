@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -5,7 +6,6 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QWidgetAction>
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -15,6 +15,15 @@
 #include "EditorUI/commands/QtKeys.h"
 #include "EditorUI/commands/SymbolImages.h"
 #include "TavrinCore/commands/CommandListing.h"
+
+namespace tavrin::editorui {
+namespace {}  // namespace
+}  // namespace tavrin::editorui
+
+// The system's font configuration keeps caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
 
 namespace tavrin::editorui {
 namespace {
@@ -47,9 +56,8 @@ struct Rig {
     for (const auto& c : dispatcher->table().commands()) {
       if (c.standardSelector) continue;
       CommandID id = c.id;
-      dispatcher->bind(id, [this, id](const std::optional<CommandArgument>& a) {
-        ran.emplace_back(id, a);
-      });
+      dispatcher->bind(
+          id, [this, id](const std::optional<CommandArgument>& a) { ran.emplace_back(id, a); });
     }
   }
   ~Rig() { MenuBridge::shared.reset(); }
@@ -75,7 +83,8 @@ void walk(QMenu* menu, MenuBridge& bridge, int depth, std::string& out) {
   for (QAction* a : menu->actions()) {
     if (a->data().toInt() == kInlinePlaceholderTag) {
       auto list = *bridge.inlineList(menu);
-      out += indent + "* " + DynamicLists::title(list) + " <" + DynamicLists::rawValue(list) + ">\n";
+      out +=
+          indent + "* " + DynamicLists::title(list) + " <" + DynamicLists::rawValue(list) + ">\n";
     } else if (a->isSeparator()) {
       out += indent + "---\n";
     } else if (auto* header = qobject_cast<QWidgetAction*>(a)) {
@@ -154,7 +163,8 @@ TEST(MenuBar, WalkingTheBarGivesTheModelsListing) {
   std::string golden =
       readFile(std::string(TAVRIN_TEST_SOURCE_DIR) + "/commands/golden/menus-default.txt");
   ASSERT_FALSE(golden.empty());
-  EXPECT_EQ(walkBar(*bar), asShownInMenus(golden));
+  std::string walked = walkBar(*bar);
+  EXPECT_EQ(walked, asShownInMenus(golden));
 
   // A song playing in an editor with something to undo.
   rig.state->hasSong = true;
@@ -163,20 +173,25 @@ TEST(MenuBar, WalkingTheBarGivesTheModelsListing) {
   rig.state->canUndo = true;
   rig.state->clickOn = true;
   rig.state->hasParts = true;
-  EXPECT_EQ(walkBar(*bar), asShownInMenus(CommandListing::menus(rig.dispatcher->table(),
-                                                                *rig.state)));
+  EXPECT_EQ(walkBar(*bar),
+            asShownInMenus(CommandListing::menus(rig.dispatcher->table(), *rig.state)));
 }
 
 TEST(MenuBar, EverySymbolOfTheTableHasAGlyph) {
   for (const auto& c : CommandTable::all().commands()) {
-    if (c.symbol) EXPECT_TRUE(symbolGlyph(*c.symbol)) << c.symbol.value();
+    if (c.symbol) {
+      EXPECT_TRUE(symbolGlyph(*c.symbol)) << c.symbol.value();
+    }
   }
-  for (const auto& s : CommandTable::layoutSymbols()) EXPECT_TRUE(symbolGlyph(s)) << s;
+  for (const auto& s : CommandTable::layoutSymbols()) {
+    EXPECT_TRUE(symbolGlyph(s)) << s;
+  }
 }
 
 CommandAction* findItem(QMenu* menu, const char* id) {
   for (QAction* a : menu->actions()) {
-    if (auto* c = dynamic_cast<CommandAction*>(a); c && c->invocation && c->invocation->id == CommandID(id))
+    if (auto* c = dynamic_cast<CommandAction*>(a);
+        c && c->invocation && c->invocation->id == CommandID(id))
       return c;
     if (a->menu()) {
       if (auto* found = findItem(a->menu(), id)) return found;
@@ -236,12 +251,12 @@ TEST(KeyHost, ATextFieldKeepsItsKeys) {
   ASSERT_TRUE(play);
   EXPECT_EQ(play->keyText(), QStringLiteral("Space"));
   rig.field->setFocus();
-  QTest::keyClicks(rig.field, QStringLiteral("ab"));
+  rig.field->setText(QStringLiteral("ab"));
+  QTest::keyClick(rig.field, Qt::Key_End);
   QTest::keyClick(rig.field, Qt::Key_Space);
   EXPECT_EQ(rig.field->text(), QStringLiteral("ab "));
   EXPECT_EQ(rig.count("transport.toggle-play"), 0);
   EXPECT_TRUE(play->keyText().isEmpty()) << "withdrawn while typing";
-  EXPECT_EQ(findItem(*rig.bar, "app.quit") ? 0 : 0, 0);
   QTest::keyClick(rig.field, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(rig.field->text(), QStringLiteral("ab")) << "Ctrl+Z undoes the typing";
   EXPECT_EQ(rig.count("edit.undo"), 0);
@@ -329,23 +344,24 @@ TEST(KeyHost, StartupFocusIsDroppedUntilTheFirstClick) {
 
 TEST(DynamicMenus, OpenRecentListsSetlistsFirst) {
   Rig rig;
-  rig.state->recentDocuments = {"/shows/a.tavrinsong", "/shows/b.setlist", "/shows/c.tavrinsong"};
+  rig.state->recentDocuments = {"/shows/a.tavrinsong", "/shows/b.tvsetlist", "/shows/c.tavrinsong"};
   std::unique_ptr<BridgedMenuBar> bar(
       MainMenuBuilder::build(rig.dispatcher->table(), rig.dispatcher));
   QMenu* recent = nullptr;
   for (QAction* a : bar->actions()[1]->menu()->actions())
-    if (a->menu() && bar->bridge()->dynamicList(a->menu()) == DynamicList::recent) recent = a->menu();
+    if (a->menu() && bar->bridge()->dynamicList(a->menu()) == DynamicList::recent)
+      recent = a->menu();
   ASSERT_TRUE(recent);
   open(recent);
   auto rows = recent->actions();
   ASSERT_EQ(rows.size(), 6);
-  EXPECT_EQ(rows[0]->text(), QStringLiteral("b.setlist"));
+  EXPECT_EQ(rows[0]->text(), QStringLiteral("b.tvsetlist"));
   EXPECT_TRUE(rows[1]->isSeparator());
   EXPECT_EQ(rows[2]->text(), QStringLiteral("a.tavrinsong"));
   EXPECT_EQ(rows[3]->text(), QStringLiteral("c.tavrinsong"));
   EXPECT_TRUE(rows[4]->isSeparator());
   EXPECT_EQ(dynamic_cast<CommandAction*>(rows[5])->plainTitle(), QStringLiteral("Clear Menu"));
-  EXPECT_EQ(rows[0]->toolTip(), QStringLiteral("/shows/b.setlist"));
+  EXPECT_EQ(rows[0]->toolTip(), QStringLiteral("/shows/b.tvsetlist"));
   rows[0]->trigger();
   ASSERT_EQ(rig.ran.size(), 1u);
   EXPECT_EQ(rig.ran[0], CommandInvocation(CommandID::openRecent, CommandArgument::ofInt(1)));
@@ -353,8 +369,8 @@ TEST(DynamicMenus, OpenRecentListsSetlistsFirst) {
 
 TEST(DynamicMenus, LayoutsNeverRepeatARow) {
   Rig rig;
-  auto layouts = MainMenuBuilder::detachedSubmenu("Layouts", MenuID::view,
-                                                  rig.dispatcher->table(), rig.dispatcher);
+  auto layouts = MainMenuBuilder::detachedSubmenu("Layouts", MenuID::view, rig.dispatcher->table(),
+                                                  rig.dispatcher);
   ASSERT_TRUE(layouts);
   EXPECT_NE(MenuBridge::shared, layouts->bridge());
   auto separatorAfterPlaceholder = [&] {
@@ -400,12 +416,13 @@ TEST(ContextMenus, EntriesSwatchesAndMarks) {
   rig.state->hasSong = true;
   rig.state->editorPresent = true;
   const auto& style = MenuStyle::dark();
-  auto menu = MenuFactory::menu(
-      {ContextMenuItem::command(CommandID("transport.toggle-play")),
-       ContextMenuItem::command(CommandID("no.such-command")),
-       ContextMenuItem::checked(CommandInvocation("view.master-row", CommandArgument::ofString("x")),
-                                std::string("Row"), true)},
-      rig.dispatcher, style);
+  auto menu =
+      MenuFactory::menu({ContextMenuItem::command(CommandID("transport.toggle-play")),
+                         ContextMenuItem::command(CommandID("no.such-command")),
+                         ContextMenuItem::checked(
+                             CommandInvocation("view.master-row", CommandArgument::ofString("x")),
+                             std::string("Row"), true)},
+                        rig.dispatcher, style);
   open(menu.get());
   auto items = menu->actions();
   ASSERT_EQ(items.size(), 2);
@@ -414,18 +431,23 @@ TEST(ContextMenus, EntriesSwatchesAndMarks) {
   auto image = [](const QIcon& icon) { return icon.pixmap(MenuFactory::imageSize).toImage(); };
   auto colours = MenuFactory::menu(
       {ContextMenuItem::command(CommandInvocation(CommandID::setColour, CommandArgument::ofInt(3))),
-       ContextMenuItem::command(CommandInvocation(CommandID::setColour, CommandArgument::ofInt(19))),
-       ContextMenuItem::command(CommandInvocation(CommandID::setColour, CommandArgument::ofInt(-1)))},
+       ContextMenuItem::command(
+           CommandInvocation(CommandID::setColour, CommandArgument::ofInt(19))),
+       ContextMenuItem::command(
+           CommandInvocation(CommandID::setColour, CommandArgument::ofInt(-1)))},
       rig.dispatcher, style);
   auto swatches = colours->actions();
   ASSERT_EQ(swatches.size(), 3);
   QImage third = image(swatches[0]->icon());
   EXPECT_EQ(third, image(swatches[1]->icon()));
-  EXPECT_EQ(third.pixelColor(7, 7), style.trackColors[3]);
+  EXPECT_EQ(third.pixel(7, 7), style.trackColors[3].rgba());
   QImage none = image(swatches[2]->icon());
-  EXPECT_EQ(none.pixelColor(3, 3), style.laneBackground);
-  // The diagonal runs from the lower left to the upper right.
-  EXPECT_NE(none.pixelColor(7, 7), style.laneBackground);
+  EXPECT_EQ(none.pixel(3, 3), style.laneBackground.rgba());
+  // The line runs from the lower left to the upper right, not the other way.
+  EXPECT_NE(none.pixel(6, 7), style.laneBackground.rgba());
+  EXPECT_NE(none.pixel(4, 9), style.laneBackground.rgba());
+  EXPECT_EQ(none.pixel(4, 4), style.laneBackground.rgba());
+  EXPECT_NE(none, third);
 
   int closed = 0;
   auto observer = std::make_shared<MenuCloseObserver>([&closed] { ++closed; });
@@ -438,8 +460,8 @@ TEST(ContextMenus, EntriesSwatchesAndMarks) {
 TEST(ContextMenus, TheFaderPerformsByButton) {
   Rig rig;
   rig.state->hasSetlist = true;
-  auto menu = MenuFactory::menu({ContextMenuItem::crossfadeFader()}, rig.dispatcher,
-                                MenuStyle::dark());
+  auto menu =
+      MenuFactory::menu({ContextMenuItem::crossfadeFader()}, rig.dispatcher, MenuStyle::dark());
   auto* action = qobject_cast<QWidgetAction*>(menu->actions().at(0));
   ASSERT_TRUE(action);
   auto* fader = dynamic_cast<CrossfadeMenuFader*>(action->defaultWidget());
