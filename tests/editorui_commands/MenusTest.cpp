@@ -326,6 +326,45 @@ TEST(KeyHost, ModifiersMatchExactly) {
   EXPECT_EQ(help->keyText(), QStringLiteral("?"));
 }
 
+TEST(KeyHost, MuteSlotsNeedTheSlotInUse) {
+  for (bool used : {false, true}) {
+    KeyRig rig;
+    if (used) rig.state->keySlotsUsed = {1};
+    QTest::keyClick(rig.plain, Qt::Key_1, Qt::MetaModifier);
+    QTest::keyClick(rig.plain, Qt::Key_2, Qt::MetaModifier);
+    EXPECT_EQ(rig.count(CommandID::muteSlot(1).rawValue.c_str()), used ? 1 : 0);
+    EXPECT_EQ(rig.count(CommandID::muteSlot(2).rawValue.c_str()), 0);
+  }
+}
+
+TEST(KeyHost, EventTimeAndIdentityComeFromTheHostClock) {
+  KeyRig rig;
+  rig.clock.setNanos(99'980'000'000);
+  std::optional<double> stamp;
+  std::optional<EventIdentity> during;
+  rig.dispatcher->bind(CommandID::togglePlay, [&](const std::optional<CommandArgument>&) {
+    stamp = rig.dispatcher->keyEventTimestamp();
+    during = rig.host->currentEvent();
+  });
+  QTest::keyClick(rig.plain, Qt::Key_Space);
+  ASSERT_TRUE(stamp);
+  EXPECT_DOUBLE_EQ(*stamp, 99.98);
+  ASSERT_TRUE(during);
+  EXPECT_DOUBLE_EQ(during->time, 99.98);
+  rig.queue.runDue();
+  EXPECT_FALSE(rig.host->currentEvent()) << "none outside an event";
+}
+
+TEST(KeyHost, WithoutADispatcherEveryKeyGoesOn) {
+  KeyRig rig;
+  rig.host->setDispatcher({});
+  rig.dispatcher.reset();
+  rig.field->setFocus();
+  QTest::keyClick(rig.field, Qt::Key_Space);
+  EXPECT_EQ(rig.field->text(), QStringLiteral(" "));
+  EXPECT_TRUE(rig.ran.empty());
+}
+
 TEST(KeyHost, StartupFocusIsDroppedUntilTheFirstClick) {
   for (bool clicked : {false, true}) {
     KeyRig rig;
@@ -398,6 +437,35 @@ TEST(DynamicMenus, LayoutsNeverRepeatARow) {
   open(layouts.get());
   EXPECT_EQ(rows(), (QStringList{"Rehearsal", "Gig*"}));
   EXPECT_TRUE(separatorAfterPlaceholder()->isVisible());
+}
+
+TEST(MenuBar, DetachedSubmenusAndRebuilding) {
+  Rig rig;
+  const auto& table = rig.dispatcher->table();
+  EXPECT_FALSE(MainMenuBuilder::detachedSubmenu("Show", MenuID::file, table, rig.dispatcher))
+      << "a section header is no submenu";
+  EXPECT_FALSE(MainMenuBuilder::detachedSubmenu("Close", MenuID::file, table, rig.dispatcher));
+  EXPECT_TRUE(MainMenuBuilder::detachedSubmenu("Revert To", MenuID::file, table, rig.dispatcher));
+
+  std::unique_ptr<BridgedMenuBar> first(MainMenuBuilder::build(table, rig.dispatcher));
+  std::unique_ptr<BridgedMenuBar> second(MainMenuBuilder::build(table, rig.dispatcher));
+  EXPECT_EQ(MenuBridge::shared, second->bridge());
+  rig.state->hasSong = true;
+  CommandAction* play = findItem(*first, "transport.toggle-play");
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->bridge, first->bridge().get());
+  play->trigger();
+  EXPECT_EQ(rig.count("transport.toggle-play"), 1);
+
+  // Typing twice changes nothing more; ending it restores every key text.
+  second->bridge()->setTyping(true);
+  second->bridge()->setTyping(true);
+  CommandAction* quit = findItem(*second, "app.quit");
+  ASSERT_TRUE(quit);
+  EXPECT_TRUE(findItem(*second, "transport.toggle-play")->keyText().isEmpty());
+  second->bridge()->setTyping(false);
+  EXPECT_EQ(findItem(*second, "transport.toggle-play")->keyText(), QStringLiteral("Space"));
+  EXPECT_EQ(quit->keyText(), QStringLiteral("Ctrl+Q"));
 }
 
 TEST(DynamicMenus, ASongEndListWithoutEntryShowsNoSong) {
