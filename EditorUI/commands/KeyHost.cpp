@@ -209,11 +209,18 @@ bool CommandKeyHost::eventFilter(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   bool overrideOnly = event->type() == QEvent::ShortcutOverride;
 
-  std::weak_ptr<bool> alive = alive_;
   current_ = EventIdentity{++serial_, clock_.nowSeconds()};
-  queue_.post([this, alive] {
-    if (alive.lock()) current_.reset();
-  });
+  // The identity lasts until the queue's next turn, when the event has been
+  // delivered; one pending reset serves every event until then.
+  if (!resetPending_) {
+    resetPending_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    queue_.post([this, alive] {
+      if (!alive.lock()) return;
+      current_.reset();
+      resetPending_ = false;
+    });
+  }
   bool taken = handleKey(receiver, key, overrideOnly);
   if (taken) event->accept();
   // At the shortcut override only the claim is made; the press itself runs.

@@ -54,7 +54,6 @@ class CommandKeyHost : public QObject {
   // The input event being delivered now (serial and time); none outside one.
   std::optional<EventIdentity> currentEvent() const { return current_; }
 
- protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -75,6 +74,7 @@ class CommandKeyHost : public QObject {
   WidgetTypingResponder responder_;
   std::optional<EventIdentity> current_;
   int64_t serial_ = 0;
+  bool resetPending_ = false;
   // The key press whose command ran at its shortcut override, so the press
   // that follows is swallowed and not run twice.
   bool swallowNextPress_ = false;

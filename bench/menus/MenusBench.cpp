@@ -1,11 +1,12 @@
 // Building the menu bar, opening its menus and a key press through the key
 // host, on the offscreen platform. Budgets are shares of a 16.7 ms frame.
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "EditorUI/commands/KeyHost.h"
 #include "EditorUI/commands/Menus.h"
@@ -62,7 +63,15 @@ void BM_OpenSongMenu(benchmark::State& s) {
   std::unique_ptr<BridgedMenuBar> bar(
       MainMenuBuilder::build(rig.dispatcher->table(), rig.dispatcher));
   QMenu* song = menuTitled(*bar, QStringLiteral("Song"));
-  for (auto _ : s) Q_EMIT song->aboutToShow();
+  // The menu and every submenu in it, as a walk through the menu opens them.
+  std::vector<QMenu*> menus{song};
+  for (size_t i = 0; i < menus.size(); ++i) {
+    for (QAction* a : menus[i]->actions())
+      if (a->menu()) menus.push_back(a->menu());
+  }
+  for (auto _ : s) {
+    for (QMenu* m : menus) Q_EMIT m->aboutToShow();
+  }
   MenuBridge::shared.reset();
 }
 BENCHMARK(BM_OpenSongMenu)->Unit(benchmark::kMicrosecond);
@@ -90,11 +99,20 @@ void BM_KeyThroughFilter(benchmark::State& s) {
   auto* plain = new QWidget;
   plain->setFocusPolicy(Qt::StrongFocus);
   window.setCentralWidget(plain);
+  window.show();
+  QApplication::setActiveWindow(&window);
   CommandKeyHost host(&window, rig.dispatcher, clock, queue);
   plain->setFocus();
+  // Space performs: checks that the filter reached the dispatcher.
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QObject& probe = host;
+  probe.eventFilter(plain, &space);
+  if (rig.dispatcher->performCount() != 1) s.SkipWithError("the key host did not perform");
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+  // The filter as Qt calls it for the focus widget, without Qt's own delivery.
+  QObject& filter = host;
   for (auto _ : s) {
-    QApplication::sendEvent(plain, &press);
+    benchmark::DoNotOptimize(filter.eventFilter(plain, &press));
     queue.runDue();
   }
 }
