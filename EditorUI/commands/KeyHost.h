@@ -75,9 +75,6 @@ class CommandKeyHost : public QObject {
   std::optional<EventIdentity> current_;
   int64_t serial_ = 0;
   bool resetPending_ = false;
-  // The key press whose command ran at its shortcut override, so the press
-  // that follows is swallowed and not run twice.
-  bool swallowNextPress_ = false;
 };
 
 // The standard actions of windows and the application on this system.

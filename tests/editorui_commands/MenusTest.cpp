@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QWidgetAction>
 
@@ -365,6 +366,27 @@ TEST(KeyHost, WithoutADispatcherEveryKeyGoesOn) {
   EXPECT_TRUE(rig.ran.empty());
 }
 
+TEST(KeyHost, ReturnInAReadOnlyFieldClicksTheDefaultButton) {
+  for (bool readOnly : {true, false}) {
+    KeyRig rig;
+    QDialog dialog(rig.window.get());
+    auto* field = new QLineEdit(QStringLiteral("text"), &dialog);
+    field->setReadOnly(readOnly);
+    auto* button = new QPushButton(QStringLiteral("OK"), &dialog);
+    button->setDefault(true);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    field->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field, &press);
+    // Clicked exactly once: by the host for a read-only field, by the dialog
+    // itself when the editable field lets Return go on.
+    EXPECT_EQ(clicks, 1) << readOnly;
+  }
+}
+
 TEST(KeyHost, StartupFocusIsDroppedUntilTheFirstClick) {
   for (bool clicked : {false, true}) {
     KeyRig rig;
@@ -468,6 +490,28 @@ TEST(MenuBar, DetachedSubmenusAndRebuilding) {
   EXPECT_EQ(quit->keyText(), QStringLiteral("Ctrl+Q"));
 }
 
+TEST(DynamicMenus, MasterLanesCheckShownRows) {
+  Rig rig;
+  rig.state->masterRows = {{"a", "a", "Tempo", false, false, true, true},
+                           {"b", "b", "Parts", false, true, false, true},
+                           {"c", "c", "Lyrics", false, false, true, true}};
+  MenuBridge bridge(rig.dispatcher);
+  QMenu menu;
+  bridge.registerDynamic(&menu, DynamicList::masterLanes);
+  bridge.menuNeedsUpdate(&menu);
+  bridge.menuNeedsUpdate(&menu);
+  auto items = menu.actions();
+  ASSERT_EQ(items.size(), 6);
+  EXPECT_TRUE(items[0]->isChecked());
+  EXPECT_FALSE(items[1]->isChecked());
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_TRUE(items[3]->isSeparator());
+  EXPECT_EQ(dynamic_cast<CommandAction*>(items[4])->invocation->id, CommandID::hideEmptyMasterRows);
+  EXPECT_EQ(dynamic_cast<CommandAction*>(items[5])->invocation->id, CommandID::showAllMasterRows);
+  EXPECT_EQ(*dynamic_cast<CommandAction*>(items[1])->invocation,
+            CommandInvocation(CommandID::masterRow, CommandArgument::ofString("b")));
+}
+
 TEST(DynamicMenus, ASongEndListWithoutEntryShowsNoSong) {
   Rig rig;
   MenuBridge bridge(rig.dispatcher);
@@ -495,6 +539,16 @@ TEST(ContextMenus, EntriesSwatchesAndMarks) {
   auto items = menu->actions();
   ASSERT_EQ(items.size(), 2);
   EXPECT_TRUE(items[1]->isChecked()) << "an entry with an argument keeps its mark";
+
+  auto disabled = MenuFactory::menu({ContextMenuItem::disabled(CommandID("transport.toggle-play"))},
+                                    rig.dispatcher, style);
+  open(disabled.get());
+  auto* shown = dynamic_cast<CommandAction*>(disabled->actions().at(0));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->keyText(), QStringLiteral("Space"));
+  EXPECT_FALSE(shown->isEnabled());
+  shown->trigger();
+  EXPECT_TRUE(rig.ran.empty());
 
   auto image = [](const QIcon& icon) { return icon.pixmap(MenuFactory::imageSize).toImage(); };
   auto colours = MenuFactory::menu(
