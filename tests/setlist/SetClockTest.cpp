@@ -91,7 +91,8 @@ TEST(SetClock, CountsDownToTheCurfew) {
       {"half an hour over", 1380, at(23, 30, 0), "+0:30:00", Level::over},
       {"after midnight", 60, at(23, 0, 0), "-2:00:00", Level::normal},
       {"thirteen hours back wraps ahead", 600, at(23, 0, 0), "-11:00:00", Level::normal},
-      {"twelve hours back has passed", 660, at(23, 0, 0), "+12:00:00", Level::over},
+      {"exactly twelve hours counts as ahead", 660, at(23, 0, 0), "-12:00:00", Level::normal},
+      {"eleven hours back has passed", 720, at(23, 0, 0), "+11:00:00", Level::over},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
