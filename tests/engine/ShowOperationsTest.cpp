@@ -128,7 +128,9 @@ TEST(PlayNext, RefusalsChangeNothingAndLogNothing) {
     if (c.noShow) engine.show.reset();
     if (c.noAnchor) engine.shown.reset();
     EXPECT_FALSE(ShowOperations::playNext(engine, c.entry));
-    if (!c.noShow) EXPECT_EQ(engine.order(), "ABCD");
+    if (!c.noShow) {
+      EXPECT_EQ(engine.order(), "ABCD");
+    }
     EXPECT_TRUE(engine.undoStack.empty());
     EXPECT_TRUE(engine.log.empty());
   }
