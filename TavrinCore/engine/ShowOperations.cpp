@@ -54,4 +54,21 @@ std::optional<int64_t> ShowOperations::playNext(ShowEngine& engine,
   return added.front();
 }
 
+std::vector<std::pair<int64_t, TimecodeDomain>> ShowOperations::openedTimecodeDomains(
+    ShowEngine& engine) {
+  std::vector<std::pair<int64_t, TimecodeDomain>> out;
+  for (const auto& opened : engine.openedSongs()) {
+    if (!opened.song) continue;  // nothing open under this key
+    TimecodeDomain domain = opened.song->timecode;
+    if (opened.entryIndex && *opened.entryIndex >= 0) {
+      // The engine caches the plan's domains, so asking per song is cheap.
+      const auto planDomains = engine.timecodePlanDomains();
+      if (static_cast<uint64_t>(*opened.entryIndex) < planDomains.size())
+        domain = planDomains[static_cast<size_t>(*opened.entryIndex)];
+    }
+    out.emplace_back(opened.key, domain);
+  }
+  return out;
+}
+
 }  // namespace tavrin

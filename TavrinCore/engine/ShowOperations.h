@@ -5,10 +5,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TavrinCore/engine/Texts.h"
 #include "TavrinCore/setlist/Setlist.h"
+#include "TavrinCore/song/Song.h"
+#include "TavrinCore/sync/TimecodeDomain.h"
 
 namespace tavrin {
 
@@ -34,6 +37,17 @@ class ShowEngine {
                                         std::optional<int64_t> after,
                                         const std::optional<std::string>& undoName) = 0;
   virtual void appendLog(const std::string& line) = 0;
+
+  // A song the engine holds open, under its key in the engine's map.
+  struct OpenedSong {
+    int64_t key = 0;
+    const Song* song = nullptr;
+    std::optional<int64_t> entryIndex;  // the setlist entry it belongs to
+  };
+  virtual std::vector<OpenedSong> openedSongs() const = 0;
+  // One domain per setlist entry under the show's timecode plan; empty
+  // without a show, without a plan, or when every song keeps its own.
+  virtual std::vector<TimecodeDomain> timecodePlanDomains() = 0;
 };
 
 namespace ShowOperations {
@@ -51,6 +65,11 @@ bool playNext(ShowEngine& engine, int64_t entry);
 // Adds a song folder to follow the entry on stage (at the end without one);
 // the new entry's index, nothing when no show is open or nothing was added.
 std::optional<int64_t> playNext(ShowEngine& engine, const std::filesystem::path& folder);
+
+// The timecode domain in force for each opened song, as (key, domain) pairs:
+// the plan's domain of its entry, else the song's own. The engine snapshots
+// this before an edit to find the songs whose timecode moved.
+std::vector<std::pair<int64_t, TimecodeDomain>> openedTimecodeDomains(ShowEngine& engine);
 
 }  // namespace ShowOperations
 

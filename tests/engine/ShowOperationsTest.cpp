@@ -46,6 +46,15 @@ class TestShowEngine : public ShowEngine {
   }
   void appendLog(const std::string& line) override { log.push_back(line); }
 
+  std::vector<OpenedSong> opened;
+  std::vector<TimecodeDomain> planDomains;
+  int planAsked = 0;
+  std::vector<OpenedSong> openedSongs() const override { return opened; }
+  std::vector<TimecodeDomain> timecodePlanDomains() override {
+    ++planAsked;
+    return planDomains;
+  }
+
   void undo() {
     ASSERT_FALSE(undoStack.empty());
     show = undoStack.back().second;
@@ -161,6 +170,42 @@ TEST(PlayNext, AddsASongFolderAfterTheStage) {
   TestShowEngine closed;
   EXPECT_EQ(ShowOperations::playNext(closed, std::filesystem::path("/lib/E")), std::nullopt);
   EXPECT_TRUE(closed.log.empty());
+}
+
+TEST(OpenedTimecodeDomains, PlanDomainsForEntriesOwnTimecodeOtherwise) {
+  Song own;
+  own.timecode = {TimecodeRate::fps24, 4242};
+  std::vector<TimecodeDomain> plan;
+  for (int64_t i = 0; i < 5; ++i) plan.push_back({TimecodeRate::fps25, 90000 * (i + 1)});
+
+  struct Case {
+    const char* name;
+    std::vector<TimecodeDomain> planDomains;
+    std::optional<int64_t> entry;
+    TimecodeDomain domain;
+  };
+  const Case cases[] = {
+      {"plan entry", plan, 2, plan[2]},
+      {"first entry", plan, 0, plan[0]},
+      {"entry past the plan", plan, 7, own.timecode},
+      {"negative entry", plan, -1, own.timecode},
+      {"no entry", plan, std::nullopt, own.timecode},
+      {"no plan or own timecode per song", {}, 2, own.timecode},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestShowEngine engine;
+    engine.planDomains = c.planDomains;
+    engine.opened = {{11, &own, c.entry}};
+    const auto domains = ShowOperations::openedTimecodeDomains(engine);
+    ASSERT_EQ(domains.size(), 1u);
+    EXPECT_EQ(domains[0].first, 11);
+    EXPECT_EQ(domains[0].second, c.domain);
+  }
+
+  TestShowEngine empty;
+  EXPECT_TRUE(ShowOperations::openedTimecodeDomains(empty).empty());
+  EXPECT_EQ(empty.planAsked, 0);
 }
 
 }  // namespace tavrin
