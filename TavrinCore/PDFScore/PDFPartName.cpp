@@ -8,7 +8,9 @@ namespace tavrin {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Consumes one or more digits at `at`; false when there is none.
 bool digits(std::string_view s, size_t& at) {
@@ -59,8 +61,8 @@ PDFPartName::Result PDFPartName::parse(std::string_view fileName) {
   size_t start = 0;
   while (true) {
     const size_t found = name.find(separator, start);
-    const std::string_view piece =
-        text::trimmedBlanks(name.substr(start, found == std::string_view::npos ? found : found - start));
+    const std::string_view piece = text::trimmedBlanks(
+        name.substr(start, found == std::string_view::npos ? found : found - start));
     if (!piece.empty()) pieces.push_back(piece);
     if (found == std::string_view::npos) break;
     start = found + separator.size();

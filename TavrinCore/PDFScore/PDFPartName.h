@@ -15,13 +15,13 @@ namespace PDFPartName {
 // Matched as substrings of the lower-cased piece, so "bassoon" is already
 // caught by "bass"; the list keeps every word anyway.
 inline constexpr std::array<std::string_view, 44> instrumentWords = {
-    "trumpet",  "trombone", "tuba",        "horn",      "sax",        "saxophone", "alto",
-    "tenor",    "soprano",  "baritone",    "bass",      "clarinet",   "flute",     "oboe",
-    "bassoon",  "piccolo",  "violin",      "viola",     "violoncello", "cello",    "contrabass",
-    "guitar",   "piano",    "keys",        "keyboard",  "organ",      "drum",      "drums",
-    "percussion", "vocal",  "vocals",      "voice",     "choir",      "harp",      "banjo",
-    "mandolin", "ukulele",  "accordion",   "synth",     "strings",    "full score", "score",
-    "conductor", "lead sheet"};
+    "trumpet",    "trombone",  "tuba",      "horn",     "sax",         "saxophone",  "alto",
+    "tenor",      "soprano",   "baritone",  "bass",     "clarinet",    "flute",      "oboe",
+    "bassoon",    "piccolo",   "violin",    "viola",    "violoncello", "cello",      "contrabass",
+    "guitar",     "piano",     "keys",      "keyboard", "organ",       "drum",       "drums",
+    "percussion", "vocal",     "vocals",    "voice",    "choir",       "harp",       "banjo",
+    "mandolin",   "ukulele",   "accordion", "synth",    "strings",     "full score", "score",
+    "conductor",  "lead sheet"};
 
 struct Result {
   std::optional<std::string> part;

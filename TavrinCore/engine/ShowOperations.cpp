@@ -29,8 +29,9 @@ bool ShowOperations::playNext(ShowEngine& engine, int64_t entry) {
   // An anchor that points past the list (a stale index) still names where
   // to put the entry; the log then has no title for it.
   const std::string anchorTitle =
-      *anchor >= 0 && *anchor < count ? setlist->entries[static_cast<size_t>(*anchor)].displayTitle()
-                                      : std::string();
+      *anchor >= 0 && *anchor < count
+          ? setlist->entries[static_cast<size_t>(*anchor)].displayTitle()
+          : std::string();
 
   engine.updateSetlist(kPlayNextUndo, [id, target](Setlist& s) {
     auto it = std::find_if(s.entries.begin(), s.entries.end(),
@@ -39,8 +40,9 @@ bool ShowOperations::playNext(ShowEngine& engine, int64_t entry) {
     SetlistEntry moved = std::move(*it);
     s.entries.erase(it);
     const auto at = static_cast<size_t>(std::max<int64_t>(0, target));
-    s.entries.insert(s.entries.begin() + static_cast<std::ptrdiff_t>(std::min(at, s.entries.size())),
-                     std::move(moved));
+    s.entries.insert(
+        s.entries.begin() + static_cast<std::ptrdiff_t>(std::min(at, s.entries.size())),
+        std::move(moved));
   });
   engine.appendLog(fmt::format(fmt::runtime(texts::engine::kPlayNextLog), movedTitle, anchorTitle));
   return true;

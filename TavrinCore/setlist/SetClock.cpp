@@ -69,7 +69,9 @@ int64_t secondOfDay(std::time_t now, const TimeZone& calendar) {
 }
 
 // A number read off the network or summed from it, made safe to add and show.
-double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
+double finiteOrZero(double v) {
+  return std::isfinite(v) ? v : 0;
+}
 
 }  // namespace
 
@@ -184,8 +186,8 @@ SetClockReadout SetClock::readout(std::time_t now, std::optional<double> sinceSt
     const double s = secondsToCurfew(*curfewMinute, now, calendar);
     if (s > 0) {
       out.curfew = "-" + hms(std::ceil(s));
-      out.curfewLevel = s <= warningSeconds ? SetClockReadout::Level::warning
-                                            : SetClockReadout::Level::normal;
+      out.curfewLevel =
+          s <= warningSeconds ? SetClockReadout::Level::warning : SetClockReadout::Level::normal;
     } else {
       out.curfew = "+" + hms(-s);
       out.curfewLevel = SetClockReadout::Level::over;

@@ -36,9 +36,12 @@ int64_t oneHour(TimecodeRate rate) {
 
 const char* rawValue(TimecodePlan::Mode mode) {
   switch (mode) {
-    case TimecodePlan::Mode::perSong: return "perSong";
-    case TimecodePlan::Mode::uniqueStarts: return "uniqueStarts";
-    case TimecodePlan::Mode::continuous: return "continuous";
+    case TimecodePlan::Mode::perSong:
+      return "perSong";
+    case TimecodePlan::Mode::uniqueStarts:
+      return "uniqueStarts";
+    case TimecodePlan::Mode::continuous:
+      return "continuous";
   }
   return "perSong";
 }
@@ -53,9 +56,12 @@ std::optional<TimecodePlan::Mode> timecodePlanMode(std::string_view raw) {
 
 const char* label(TimecodePlan::Mode mode) {
   switch (mode) {
-    case TimecodePlan::Mode::perSong: return texts::sync::kPlanPerSong;
-    case TimecodePlan::Mode::uniqueStarts: return texts::sync::kPlanUniqueStarts;
-    case TimecodePlan::Mode::continuous: return texts::sync::kPlanContinuous;
+    case TimecodePlan::Mode::perSong:
+      return texts::sync::kPlanPerSong;
+    case TimecodePlan::Mode::uniqueStarts:
+      return texts::sync::kPlanUniqueStarts;
+    case TimecodePlan::Mode::continuous:
+      return texts::sync::kPlanContinuous;
   }
   return texts::sync::kPlanPerSong;
 }

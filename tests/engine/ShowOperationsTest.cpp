@@ -32,8 +32,9 @@ class TestShowEngine : public ShowEngine {
     std::vector<int64_t> added;
     updateSetlist(undoName, [&](Setlist& s) {
       const auto size = static_cast<int64_t>(s.entries.size());
-      int64_t at = after ? std::clamp<int64_t>(*after + 1, 0, size)
-                         : current ? std::clamp<int64_t>(*current + 1, 0, size) : size;
+      int64_t at = after     ? std::clamp<int64_t>(*after + 1, 0, size)
+                   : current ? std::clamp<int64_t>(*current + 1, 0, size)
+                             : size;
       for (const auto& folder : folders) {
         SetlistEntry entry;
         entry.path = folder.string();
@@ -124,12 +125,9 @@ TEST(PlayNext, RefusalsChangeNothingAndLogNothing) {
     bool noAnchor;
   };
   const Case cases[] = {
-      {"already follows the stage", 3, false, false},
-      {"the entry on stage", 2, false, false},
-      {"index past the end", 4, false, false},
-      {"negative index", -1, false, false},
-      {"no shown or current entry", 0, false, true},
-      {"no open show", 0, true, false},
+      {"already follows the stage", 3, false, false}, {"the entry on stage", 2, false, false},
+      {"index past the end", 4, false, false},        {"negative index", -1, false, false},
+      {"no shown or current entry", 0, false, true},  {"no open show", 0, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,9 +36,9 @@ TEST(ScoreFileImport, RecognisesScoreFiles) {
     const char* file;
     bool score;
   };
-  const Case cases[] = {{"a/Horn.pdf", true},      {"Horn.PDF", true},  {"x.musicxml", true},
-                        {"x.XML", true},           {"x.mxl", true},     {"x.mid", false},
-                        {"pdf", false},            {"x.pdf.zip", false}, {"x.", false}};
+  const Case cases[] = {{"a/Horn.pdf", true}, {"Horn.PDF", true},   {"x.musicxml", true},
+                        {"x.XML", true},      {"x.mxl", true},      {"x.mid", false},
+                        {"pdf", false},       {"x.pdf.zip", false}, {"x.", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(ScoreFileImport::isScoreFile(c.file), c.score);

@@ -34,17 +34,39 @@ TEST(SetClock, ParsesTypedCurfews) {
     std::optional<int64_t> minute;
   };
   const Case cases[] = {
-      {"22:30", 1350},   {"22.30", 1350},       {"22h30", 1350},
-      {"2230", 1350},    {"10.30pm", 1350},     {"10:30 PM", 1350},
-      {" \t10:30 PM  ", 1350}, {"\u00a022:30\u2009", 1350}, {"22h", 1320},
-      {"22", 1320},      {"930", 570},          {"12am", 0},
-      {"12:05am", 5},    {"12pm", 720},         {"9pm", 1260},
-      {"0am", {}},       {"13pm", {}},          {"7pm:30", {}},
-      {"24:00", {}},     {"23:60", {}},         {"7:5", {}},
-      {"07:5", {}},      {"12345", {}},         {":", {}},
-      {"", {}},          {"   ", {}},            {"late", {}},
-      {"-930", {}},      {"1:2:3", {}},         {"22:30\n", {}},
-      {"99999999999999999999", {}}, {"+9", 540}, {"+-9", {}},
+      {"22:30", 1350},
+      {"22.30", 1350},
+      {"22h30", 1350},
+      {"2230", 1350},
+      {"10.30pm", 1350},
+      {"10:30 PM", 1350},
+      {" \t10:30 PM  ", 1350},
+      {"\u00a022:30\u2009", 1350},
+      {"22h", 1320},
+      {"22", 1320},
+      {"930", 570},
+      {"12am", 0},
+      {"12:05am", 5},
+      {"12pm", 720},
+      {"9pm", 1260},
+      {"0am", {}},
+      {"13pm", {}},
+      {"7pm:30", {}},
+      {"24:00", {}},
+      {"23:60", {}},
+      {"7:5", {}},
+      {"07:5", {}},
+      {"12345", {}},
+      {":", {}},
+      {"", {}},
+      {"   ", {}},
+      {"late", {}},
+      {"-930", {}},
+      {"1:2:3", {}},
+      {"22:30\n", {}},
+      {"99999999999999999999", {}},
+      {"+9", 540},
+      {"+-9", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -65,7 +87,7 @@ TEST(SetClock, WritesCurfewsAndDurations) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {3725.9, "1:02:05"}, {0.4, "0:00:00"}, {-5, "0:00:00"}, {90000, "25:00:00"},
+      {3725.9, "1:02:05"}, {0.4, "0:00:00"},  {-5, "0:00:00"},  {90000, "25:00:00"},
       {nan, "0:00:00"},    {-inf, "0:00:00"}, {inf, "0:00:00"},
   };
   for (const auto& c : cases) {
@@ -96,7 +118,8 @@ TEST(SetClock, CountsDownToTheCurfew) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = SetClock::readout(c.now, std::nullopt, std::nullopt, std::nullopt, c.curfew, kZone);
+    const auto r =
+        SetClock::readout(c.now, std::nullopt, std::nullopt, std::nullopt, c.curfew, kZone);
     EXPECT_EQ(r.timeOfDay, SetClock::timeOfDay(c.now, kZone));
     EXPECT_EQ(r.curfew, c.text);
     EXPECT_EQ(r.curfewLevel, c.level);
@@ -110,7 +133,8 @@ TEST(SetClock, CurfewMinutesFromPeersStayInTheDay) {
   for (int64_t minute : {int64_t{-1}, int64_t{1440}, std::numeric_limits<int64_t>::max(),
                          std::numeric_limits<int64_t>::min()}) {
     SCOPED_TRACE(minute);
-    const auto r = SetClock::readout(at(23, 0, 0), std::nullopt, std::nullopt, std::nullopt, minute, kZone);
+    const auto r =
+        SetClock::readout(at(23, 0, 0), std::nullopt, std::nullopt, std::nullopt, minute, kZone);
     EXPECT_FALSE(r.curfew);
     EXPECT_EQ(r.curfewLevel, Level::normal);
     const double s = SetClock::secondsToCurfew(minute, at(23, 0, 0), kZone);
@@ -138,28 +162,36 @@ TEST(SetClock, ReadsARigPosition) {
       {"no position", std::nullopt, true, {}, {}, "-1:00:00"},
       {"first song", RigShowPosition{50, 200, 0, 5'000'000'000, 1'000'000'000}, true, "0:00:04",
        "-0:04:40", "-1:00:00"},
-      {"set not started", RigShowPosition{50, 200, 0, 5'000'000'000, 0}, true, {}, "-0:04:40",
+      {"set not started",
+       RigShowPosition{50, 200, 0, 5'000'000'000, 0},
+       true,
+       {},
+       "-0:04:40",
        "-1:00:00"},
-      {"reading before the set start", RigShowPosition{0, 10, 3, 1, 2}, true, {}, "-0:00:10",
+      {"reading before the set start",
+       RigShowPosition{0, 10, 3, 1, 2},
+       true,
+       {},
+       "-0:00:10",
        "-1:00:00"},
       {"fraction of a second", RigShowPosition{0, 10, 3, 1'400'000'000, 1'000'000'000}, true,
        "0:00:00", "-0:00:10", "-1:00:00"},
       {"last song", RigShowPosition{20, 30, 3, 2, 1}, true, "0:00:00", "-0:00:10", "-1:00:00"},
-      {"negative entry adds nothing", RigShowPosition{0, 100, 1, 2, 1}, true, "0:00:00",
-       "-0:02:10", "-1:00:00"},
+      {"negative entry adds nothing", RigShowPosition{0, 100, 1, 2, 1}, true, "0:00:00", "-0:02:10",
+       "-1:00:00"},
       {"past the end", RigShowPosition{40, 30, 3, 2, 1}, true, "0:00:00", "-0:00:00", "-1:00:00"},
       {"no setlist", RigShowPosition{0, 100, 0, 2, 1}, false, "0:00:00", "-0:01:40", {}},
       {"no current song", RigShowPosition{0, 100, -1, 2, 1}, true, "0:00:00", "-0:01:40",
        "-1:00:00"},
-      {"song index past the list", RigShowPosition{0, 100, 99, 2, 1}, true, "0:00:00",
-       "-0:01:40", "-1:00:00"},
+      {"song index past the list", RigShowPosition{0, 100, 99, 2, 1}, true, "0:00:00", "-0:01:40",
+       "-1:00:00"},
       {"garbage numbers", RigShowPosition{nan, nan, 0, 2, 1}, true, "0:00:00", "-0:02:10",
        "-1:00:00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = SetClock::readout(c.position, c.withSetlist ? std::optional(setlist) : std::nullopt,
-                                     now, kZone);
+    const auto r = SetClock::readout(
+        c.position, c.withSetlist ? std::optional(setlist) : std::nullopt, now, kZone);
     EXPECT_EQ(r.timeOfDay, "22:00");
     EXPECT_EQ(r.sinceStart, c.sinceStart);
     EXPECT_EQ(r.timeLeft, c.timeLeft);

@@ -67,7 +67,9 @@ TEST(TimecodePlan, ReadsAndWritesItsJSON) {
   plan.rate = TimecodeRate::fps25;
   plan.startFrames = Timecode::parse("01:00:00:00", TimecodeRate::fps25)->frameCount();
   const json::Value written = plan.encode();
-  EXPECT_EQ(written, json::parse(R"({"mode":"uniqueStarts","rate":"25","spacing":30,"start":"01:00:00:00"})"));
+  EXPECT_EQ(
+      written,
+      json::parse(R"({"mode":"uniqueStarts","rate":"25","spacing":30,"start":"01:00:00:00"})"));
   EXPECT_EQ(TimecodePlan::decode(json::Reader(written)), plan);
 
   // Unreadable or missing keys fall back one by one.
@@ -81,7 +83,8 @@ TEST(TimecodePlan, ReadsAndWritesItsJSON) {
 
   TimecodePlan drop;
   drop.rate = TimecodeRate::fps2997DF;
-  drop.startFrames = TimecodePlan::decode(json::Reader(json::parse(R"({"rate":"29.97df"})"))).startFrames;
+  drop.startFrames =
+      TimecodePlan::decode(json::Reader(json::parse(R"({"rate":"29.97df"})"))).startFrames;
   EXPECT_EQ(TimecodePlan::decode(json::Reader(drop.encode())), drop);
   EXPECT_EQ(Timecode::fromFrameCount(drop.startFrames, drop.rate).frameCount(), drop.startFrames);
 }

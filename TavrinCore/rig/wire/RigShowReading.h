@@ -11,10 +11,10 @@ namespace tavrin {
 // the fields the set clock reads; the satellite client fills them from its own
 // richer types.
 struct RigShowPosition {
-  double seconds = 0;         // song position
-  double endSeconds = 0;      // end of the song
-  int32_t songIndex = -1;     // current entry in the setlist, negative when none
-  uint64_t rigHostNs = 0;     // host time of the reading
+  double seconds = 0;           // song position
+  double endSeconds = 0;        // end of the song
+  int32_t songIndex = -1;       // current entry in the setlist, negative when none
+  uint64_t rigHostNs = 0;       // host time of the reading
   uint64_t setStartHostNs = 0;  // host time the set started, 0 when it has not
 
   bool operator==(const RigShowPosition&) const = default;
