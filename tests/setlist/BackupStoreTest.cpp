@@ -76,6 +76,32 @@ TEST(BackupStore, CopiesAreNamedAfterTheirMomentAndKind) {
   EXPECT_EQ(paris.parseStamp("2025-13-14 22.05.09"), std::nullopt);
 }
 
+TEST(BackupStore, StampsOfImpossibleDatesAreNotCopies) {
+  Store s;
+  struct Case {
+    const char* stamp;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"2025-02-31 12.00.00", false}, {"2025-02-29 12.00.00", false},
+      {"2024-02-29 12.00.00", true},  {"2000-02-29 12.00.00", true},
+      {"2100-02-29 12.00.00", false}, {"2025-04-31 12.00.00", false},
+      {"2025-04-30 12.00.00", true},  {"2025-00-10 12.00.00", false},
+      {"2025-01-00 12.00.00", false}, {"2025-12-31 23.59.59", true},
+      {"2025-12-31 24.00.00", false}, {"2025-12-31 23.60.00", false},
+      {"2025-12-31 23.59.60", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    const auto date = s.store.parseStamp(c.stamp);
+    EXPECT_EQ(date.has_value(), c.valid);
+    // A stamp that reads back names the same fields: nothing rolled over.
+    if (date) {
+      EXPECT_EQ(s.store.stamp(*date), c.stamp);
+    }
+  }
+}
+
 TEST(BackupStore, StampsInThisMachinesZoneReadBackAcrossDaylightSaving) {
   // A zone with daylight saving, so that both offsets are crossed.
   const char* before = std::getenv("TZ");
