@@ -236,7 +236,11 @@ int64_t AudioFileReader::read(int64_t position, float* const* planes, int64_t fr
     }
     done += got;
     s.cursor += got;
-    if (got < want) break;  // the file is shorter than its header says
+    if (got < want) {
+      // The file stated more frames than it holds now (cut short on disk).
+      s.cursor = -1;
+      throw AudioFileError(T::kAudioShortRead);
+    }
   }
   return done;
 }
@@ -313,6 +317,21 @@ void AudioFileWriter::writeInterleaved(const float* interleaved, int64_t frames)
   if (frames <= 0) return;
   if (sf_writef_float(state_->open.file, interleaved, frames) != frames)
     throw AudioFileError(sf_strerror(state_->open.file));
+}
+
+void AudioFileWriter::writePlanes(const float* const* planes, int64_t frames) {
+  State& s = *state_;
+  if (s.floatScratch.empty()) s.floatScratch.resize(static_cast<size_t>(s.chunk * s.channels));
+  const auto channels = static_cast<size_t>(s.channels);
+  for (int64_t done = 0; done < frames;) {
+    const int64_t n = std::min(s.chunk, frames - done);
+    float* out = s.floatScratch.data();
+    for (int64_t f = 0; f < n; ++f)
+      for (size_t c = 0; c < channels; ++c)
+        out[static_cast<size_t>(f) * channels + c] = planes[c][done + f];
+    if (sf_writef_float(s.open.file, out, n) != n) throw AudioFileError(sf_strerror(s.open.file));
+    done += n;
+  }
 }
 
 void AudioFileWriter::close() {

@@ -63,7 +63,9 @@ class AudioFileReader {
   // per channel of the file (planes[c][0 .. frames)). Returns the frames read:
   // fewer near the end of the file, 0 at or past it or for a negative
   // position; the rest of each plane is left as it was. Throws
-  // AudioFileError when the file cannot be read there.
+  // AudioFileError when the file cannot be read there, and when it ends
+  // before the length it stated at opening (a file cut short on disk never
+  // passes for a complete one).
   int64_t read(int64_t position, float* const* planes, int64_t frames);
 
  private:
@@ -91,6 +93,8 @@ class AudioFileWriter {
 
   // Interleaved float samples (full scale ±1).
   void writeInterleaved(const float* interleaved, int64_t frames);
+  // One float plane per channel.
+  void writePlanes(const float* const* planes, int64_t frames);
 
   // Flushes and closes; throws AudioFileError when that fails.
   void close();

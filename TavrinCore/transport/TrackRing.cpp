@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TavrinCore/audio/LiveStretch.h"
 #include "TavrinCore/transport/MixRun.h"
 #include "TavrinCore/transport/OutputRoute.h"
 
@@ -19,6 +20,18 @@ TrackRing::TrackRing(int64_t capacity)
     plane = std::make_unique<float[]>(static_cast<size_t>(capacity_));
     std::fill_n(plane.get(), capacity_, 0.0f);
   }
+}
+
+TrackRing::~TrackRing() = default;
+
+void TrackRing::commit(int64_t at, const float* left, const float* right,
+                       int64_t frames) noexcept {
+  for (int64_t j = 0; j < frames; ++j) {
+    const int64_t i = slot(at + j);
+    planes_[0][static_cast<size_t>(i)] = left[j];
+    planes_[1][static_cast<size_t>(i)] = right ? right[j] : left[j];
+  }
+  writeFrame.store(at + frames);
 }
 
 void TrackRing::reset(int64_t start, int64_t end, int64_t channelCount) noexcept {
