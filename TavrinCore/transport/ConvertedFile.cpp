@@ -61,7 +61,7 @@ std::filesystem::path StemStreamer::convertedFile(const std::filesystem::path& s
     converter = std::make_unique<SampleRateConverter>(format.sampleRate, rate,
                                                       static_cast<int>(channels));
   } catch (const Error&) {
-    throw LoadError(fmt::format(fmt::runtime(T::kCannotConvert), sourceName, wholeRate));
+    throw SongFile::LoadError(fmt::format(fmt::runtime(T::kCannotConvert), sourceName, wholeRate));
   }
 
   const std::string name =
