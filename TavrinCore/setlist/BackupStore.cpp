@@ -158,7 +158,14 @@ std::optional<BackupStore::TimePoint> BackupStore::parseStamp(std::string_view t
     return std::nullopt;
   auto t = timeZone_.moment(tm);
   if (!t) return std::nullopt;
-  return TimePoint(std::chrono::seconds(*t));
+  // A clock's time point spans about 1678 to 2261; a name from outside that
+  // range is no stamp of a copy this store made (and converting it would
+  // overflow).
+  using std::chrono::seconds;
+  constexpr auto kLast = std::chrono::duration_cast<seconds>(TimePoint::duration::max()).count();
+  constexpr auto kFirst = std::chrono::duration_cast<seconds>(TimePoint::duration::min()).count();
+  if (*t >= kLast || *t <= kFirst) return std::nullopt;
+  return TimePoint(seconds(*t));
 }
 
 BackupStore::Backup BackupStore::makeBackup(const Path& file, const Path& root,

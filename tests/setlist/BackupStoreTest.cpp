@@ -89,7 +89,9 @@ TEST(BackupStore, StampsOfImpossibleDatesAreNotCopies) {
       {"2025-04-30 12.00.00", true},  {"2025-00-10 12.00.00", false},
       {"2025-01-00 12.00.00", false}, {"2025-12-31 23.59.59", true},
       {"2025-12-31 24.00.00", false}, {"2025-12-31 23.60.00", false},
-      {"2025-12-31 23.59.60", false},
+      {"2025-12-31 23.59.60", false}, {"9999-12-31 23.59.59", false},
+      {"0000-01-01 00.00.00", false}, {"2261-01-01 00.00.00", true},
+      {"1678-01-01 00.00.00", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stamp);
