@@ -57,8 +57,8 @@ int64_t SampleRateConverter::process(const float* const* input, int64_t frames, 
   soxr_error_t error = nullptr;
   if (input) {
     for (size_t c = 0; c < s.in.size(); ++c) s.in[c] = input[c];
-    error = soxr_process(s.soxr, s.in.data(), static_cast<size_t>(frames), &inDone,
-                         s.out.data(), static_cast<size_t>(capacity), &outDone);
+    error = soxr_process(s.soxr, s.in.data(), static_cast<size_t>(frames), &inDone, s.out.data(),
+                         static_cast<size_t>(capacity), &outDone);
   } else {
     error = soxr_process(s.soxr, nullptr, 0, nullptr, s.out.data(), static_cast<size_t>(capacity),
                          &outDone);

@@ -79,8 +79,7 @@ bool isAudioFile(const fs::path& file) {
   std::string ext = file.extension().string();
   if (ext.empty()) return false;
   ext = lowered(ext.substr(1));
-  return std::any_of(extensions.begin(), extensions.end(),
-                     [&](const char* e) { return ext == e; });
+  return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; });
 }
 
 fs::path target(const fs::path& source, const fs::path& folder,

@@ -18,8 +18,8 @@
 
 namespace tavrin::AudioImport {
 
-inline constexpr std::array<const char*, 9> extensions = {"wav",  "wave", "aif", "aiff", "aifc",
-                                                          "caf",  "flac", "m4a", "mp3"};
+inline constexpr std::array<const char*, 9> extensions = {"wav", "wave", "aif", "aiff", "aifc",
+                                                          "caf", "flac", "m4a", "mp3"};
 
 struct Imported {
   AudioFileRef ref;

@@ -58,8 +58,8 @@ std::filesystem::path StemStreamer::convertedFile(const std::filesystem::path& s
   std::unique_ptr<SampleRateConverter> converter;
   try {
     if (!std::isfinite(rate) || rate < 1) throw Error("rate");
-    converter = std::make_unique<SampleRateConverter>(format.sampleRate, rate,
-                                                      static_cast<int>(channels));
+    converter =
+        std::make_unique<SampleRateConverter>(format.sampleRate, rate, static_cast<int>(channels));
   } catch (const Error&) {
     throw SongFile::LoadError(fmt::format(fmt::runtime(T::kCannotConvert), sourceName, wholeRate));
   }
@@ -72,8 +72,8 @@ std::filesystem::path StemStreamer::convertedFile(const std::filesystem::path& s
 
   // Written under a name of its own and renamed only when complete, so a
   // conversion cut short never stands at the name that is reused unchecked.
-  PartialFile partial{folder / fmt::format(".{}.{}-{}.partial", name, ::getpid(),
-                                           partialCounter.fetch_add(1))};
+  PartialFile partial{
+      folder / fmt::format(".{}.{}-{}.partial", name, ::getpid(), partialCounter.fetch_add(1))};
   AudioFileWriter writer(partial.path, AudioContainer::caf, AudioSampleFormat::float32, rate,
                          channels);
   Planes in(channels, kInputFrames);
@@ -88,17 +88,20 @@ std::filesystem::path StemStreamer::convertedFile(const std::filesystem::path& s
       std::vector<const float*> from;
       for (auto* p : in.pointers) from.push_back(p + offset);
       int64_t consumed = 0;
-      const int64_t made =
-          converter->process(from.data(), got - offset, consumed, out.pointers.data(), kOutputFrames);
+      const int64_t made = converter->process(from.data(), got - offset, consumed,
+                                              out.pointers.data(), kOutputFrames);
       if (made > 0) writer.writePlanes(out.pointers.data(), made);
       offset += consumed;
       if (consumed == 0 && made == 0) break;
     }
-    if (progress) progress(static_cast<double>(position) / static_cast<double>(std::max<int64_t>(format.frames, 1)));
+    if (progress)
+      progress(static_cast<double>(position) /
+               static_cast<double>(std::max<int64_t>(format.frames, 1)));
   }
   for (;;) {
     int64_t consumed = 0;
-    const int64_t made = converter->process(nullptr, 0, consumed, out.pointers.data(), kOutputFrames);
+    const int64_t made =
+        converter->process(nullptr, 0, consumed, out.pointers.data(), kOutputFrames);
     if (made <= 0) break;
     writer.writePlanes(out.pointers.data(), made);
   }

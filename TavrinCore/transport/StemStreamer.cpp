@@ -158,8 +158,8 @@ std::optional<int64_t> StemStreamer::stage(int64_t kind, const StemProgram& prog
                                            std::shared_ptr<const TransportConfig> config) {
   const int64_t id = nextStageID.add(1);
   if (config) {
-    auto found = std::find_if(held_.begin(), held_.end(),
-                              [&](const Held& h) { return h.config == config; });
+    auto found =
+        std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.config == config; });
     if (found != held_.end())
       found->stageID = id;
     else
@@ -241,8 +241,7 @@ void StemStreamer::stageSet(const StageRequest& request) {
   stagingsCompleted.add(1);
 }
 
-void StemStreamer::prefill(StreamSet& s, const std::vector<StemSource>& sources,
-                           int64_t minimum) {
+void StemStreamer::prefill(StreamSet& s, const std::vector<StemSource>& sources, int64_t minimum) {
   for (size_t i = 0; i < sources.size() && i < s.rings.size(); ++i) {
     TrackRing& ring = *s.rings[i];
     while (ring.writeFrame.load() - ring.readFrame.load() < minimum &&
@@ -273,7 +272,8 @@ void StemStreamer::fill() {
 void StemStreamer::topUp(StreamSet& s, const std::vector<StemSource>& sources) {
   for (size_t i = 0; i < sources.size() && i < s.rings.size(); ++i) {
     TrackRing& ring = *s.rings[i];
-    if (ring.writeFrame.load() < ring.readFrame.load()) ring.writeFrame.store(ring.readFrame.load());
+    if (ring.writeFrame.load() < ring.readFrame.load())
+      ring.writeFrame.store(ring.readFrame.load());
     while (ring.capacity() - (ring.writeFrame.load() - ring.readFrame.load()) >= blockFrames) {
       if (!readChunk(ring, sources[i])) break;
     }
@@ -372,8 +372,7 @@ bool StemStreamer::readChunk(TrackRing& ring, const StemSource& source) {
   const int64_t r = ring.readFrame.load();
   const int64_t e = ring.endFrame.load();
   if (w >= e) return false;
-  const int64_t want =
-      bounded(std::min(ring.capacity() - (w - r), blockFrames), e - w);
+  const int64_t want = bounded(std::min(ring.capacity() - (w - r), blockFrames), e - w);
   if (want < 1) return false;
 
   float* left = block_[0].get();
@@ -393,9 +392,8 @@ bool StemStreamer::readChunk(TrackRing& ring, const StemSource& source) {
     if (candidate.songStart > w) nextStart = std::min(nextStart, candidate.songStart);
   }
   if (!p) {
-    const int64_t n = nextStart == std::numeric_limits<int64_t>::max()
-                          ? want
-                          : bounded(want, nextStart - w);
+    const int64_t n =
+        nextStart == std::numeric_limits<int64_t>::max() ? want : bounded(want, nextStart - w);
     silence(n);
     ring.commit(w, left, rightOrNull, n);
     return true;

@@ -127,9 +127,9 @@ class StemStreamer {
   // Throws the file layer's AudioFileError when the source cannot be opened,
   // read or written, and SongFile::LoadError-style Error "Cannot convert …"
   // when no converter can be made.
-  static std::filesystem::path convertedFile(
-      const std::filesystem::path& source, double rate, const std::filesystem::path& folder,
-      const std::function<void(double)>& progress = {});
+  static std::filesystem::path convertedFile(const std::filesystem::path& source, double rate,
+                                             const std::filesystem::path& folder,
+                                             const std::function<void(double)>& progress = {});
 
   StreamSet& set(int index) { return *sets_[static_cast<size_t>(index & 3)]; }
   const double sampleRate;

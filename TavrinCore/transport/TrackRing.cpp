@@ -24,8 +24,7 @@ TrackRing::TrackRing(int64_t capacity)
 
 TrackRing::~TrackRing() = default;
 
-void TrackRing::commit(int64_t at, const float* left, const float* right,
-                       int64_t frames) noexcept {
+void TrackRing::commit(int64_t at, const float* left, const float* right, int64_t frames) noexcept {
   for (int64_t j = 0; j < frames; ++j) {
     const int64_t i = slot(at + j);
     planes_[0][static_cast<size_t>(i)] = left[j];

@@ -29,7 +29,8 @@ constexpr int kFiles = 8;
 
 fs::path folder() {
   static const fs::path path = [] {
-    const fs::path p = fs::temp_directory_path() / ("tavrin-bench-stems-" + std::to_string(::getpid()));
+    const fs::path p =
+        fs::temp_directory_path() / ("tavrin-bench-stems-" + std::to_string(::getpid()));
     fs::create_directories(p);
     return p;
   }();
@@ -38,7 +39,8 @@ fs::path folder() {
 
 void writeStem(const fs::path& path, double rate, int64_t frames) {
   if (fs::exists(path)) return;
-  AudioFileWriter writer(path, path.extension() == ".wav" ? AudioContainer::wav : AudioContainer::caf,
+  AudioFileWriter writer(path,
+                         path.extension() == ".wav" ? AudioContainer::wav : AudioContainer::caf,
                          AudioSampleFormat::pcm24, rate, 2);
   std::vector<float> block(2 * 4800);
   uint32_t x = 7;
@@ -134,7 +136,8 @@ void ConvertToCaf(benchmark::State& state) {
     fs::create_directories(out);
     benchmark::DoNotOptimize(StemStreamer::convertedFile(source441(), kRate, out));
   }
-  state.counters["x_realtime"] = benchmark::Counter(20.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(20.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(ConvertToCaf)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
@@ -155,7 +158,8 @@ void OneShotVHQ(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.counters["x_realtime"] = benchmark::Counter(20.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(20.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(OneShotVHQ)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 

@@ -27,8 +27,8 @@ TEST(AudioImport, SameNameFromTwoFoldersGetsFreeNames) {
   fs::create_directories(song);
   writeStem(dir / "a" / "Kick.wav", 48000, 4800, 1);
   writeStem(dir / "b" / "Kick.wav", 44100, 44100, 2);
-  const auto imported = AudioImport::copyIntoSong({dir / "a" / "Kick.wav", dir / "b" / "Kick.wav"},
-                                                  song);
+  const auto imported =
+      AudioImport::copyIntoSong({dir / "a" / "Kick.wav", dir / "b" / "Kick.wav"}, song);
   ASSERT_EQ(imported.size(), 2u);
   EXPECT_EQ(imported[0], (AudioImport::Imported{{"Kick.wav", 48000, 4800, 1}, "Kick"}));
   EXPECT_EQ(imported[1], (AudioImport::Imported{{"Kick 2.wav", 44100, 44100, 2}, "Kick 2"}));

@@ -43,8 +43,8 @@ AudioRegion region(double start, double end, double gainDb = 0, double crossfade
 }
 
 TEST(TrackSlots, SlotsAndPlaceholders) {
-  const Song song = songOf({TrackNode::track(stem(1)), TrackNode::track(stem(2)),
-                            TrackNode::track(stem(3, ""))});
+  const Song song =
+      songOf({TrackNode::track(stem(1)), TrackNode::track(stem(2)), TrackNode::track(stem(3, ""))});
   const TrackSlots fromSong(song);
   EXPECT_EQ(fromSong.ids, (std::vector<Uuid>{id(1), id(2)}));  // no audio, no slot
   EXPECT_TRUE(fromSong.holds(song));
@@ -92,7 +92,11 @@ TEST(TrackSlots, PlacementsAgainstEnvelopes) {
       {"moved", with(0, [](AudioRegion& r) { r.endSeconds = 9; }), true, false},
       {"offset", with(0, [](AudioRegion& r) { r.fileOffsetSeconds = 1; }), true, false},
       {"muted", with(1, [](AudioRegion& r) { r.isMuted = true; }), true, false},
-      {"other file", with(1, [](AudioRegion& r) { r.file = AudioFileRef{"b.wav", 48000, 1, 1}; }),
+      {"other file",
+       with(1,
+            [](AudioRegion& r) {
+              r.file = AudioFileRef{"b.wav", 48000, 1, 1};
+            }),
        true, false},
       {"crossfade", with(2, [](AudioRegion& r) { r.crossfadeSeconds = 1; }), true, false},
       {"gain, no crossfade near", with(0, [](AudioRegion& r) { r.gainDb = -3; }), false, true},
@@ -138,7 +142,8 @@ TEST(TrackGains, MuteSoloAndLevelsThroughGroups) {
   TrackGroup drums = group(10, {TrackNode::track(kick), TrackNode::track(snare)});
   drums.levelDb = -6;
   drums.isSoloed = true;
-  const Song song = songOf({TrackNode::group(drums), TrackNode::track(bass), TrackNode::track(keys)});
+  const Song song =
+      songOf({TrackNode::group(drums), TrackNode::track(bass), TrackNode::track(keys)});
   const auto gains = song.resolveGains();
   ASSERT_EQ(gains.size(), 4u);
   EXPECT_NEAR(gains[0].gain, 0.2512, 1e-4);  // −6 dB inside −6 dB
@@ -180,7 +185,8 @@ TEST(TrackRoutes, InheritClampAndLabels) {
   TrackGroup inner = group(20, {TrackNode::track(own), TrackNode::track(deep)});
   TrackGroup outer = group(21, {TrackNode::group(inner)});
   outer.output = OutputRouting::deviceChannels(6, 2);
-  const Song song = songOf({TrackNode::group(outer), TrackNode::track(wide), TrackNode::track(stem(4))});
+  const Song song =
+      songOf({TrackNode::group(outer), TrackNode::track(wide), TrackNode::track(stem(4))});
   const auto routes = song.resolveRouting();
   ASSERT_EQ(routes.size(), 4u);
   EXPECT_EQ(routes[0], (TrackRoute{id(1), 4, 1, id(1)}));

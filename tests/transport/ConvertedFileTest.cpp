@@ -110,10 +110,10 @@ TEST(ConvertedFile, NoConverterGivesTheMessage) {
       StemStreamer::convertedFile(source, rate, dir.path());
       ADD_FAILURE() << rate;
     } catch (const SongFile::LoadError& error) {
-      const std::string expected =
-          std::isnan(rate) ? "Cannot convert drums.aiff to 0 Hz"
-                           : "Cannot convert drums.aiff to " +
-                                 std::to_string(static_cast<int64_t>(rate)) + " Hz";
+      const std::string expected = std::isnan(rate)
+                                       ? "Cannot convert drums.aiff to 0 Hz"
+                                       : "Cannot convert drums.aiff to " +
+                                             std::to_string(static_cast<int64_t>(rate)) + " Hz";
       EXPECT_EQ(std::string(error.what()), expected);
     }
   }

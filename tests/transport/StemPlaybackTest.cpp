@@ -96,8 +96,8 @@ TEST(StemPlayback, RealFilesEndToEndMatchPlacementsCrossfadesAndGains) {
   size_t made = 0;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
-  ASSERT_EQ(soxr_oneshot(44100, kRate, 1, padIn[0].data(), padIn[0].size(), nullptr,
-                         oneShot.data(), oneShot.size(), &made, &io, &quality, nullptr),
+  ASSERT_EQ(soxr_oneshot(44100, kRate, 1, padIn[0].data(), padIn[0].size(), nullptr, oneShot.data(),
+                         oneShot.size(), &made, &io, &quality, nullptr),
             nullptr);
   double worst = 0;
   for (size_t i = 0; i < std::min(made, padOut[0].size()); ++i)
@@ -173,7 +173,8 @@ TEST(StemPlayback, RealFilesEndToEndMatchPlacementsCrossfadesAndGains) {
   for (const auto& source : sources) {
     Expectation e{source, {}};
     e.samples[source.file.get()] = readAll(source.file->path());
-    for (const auto& extra : source.extras) e.samples[extra.file.get()] = readAll(extra.file->path());
+    for (const auto& extra : source.extras)
+      e.samples[extra.file.get()] = readAll(extra.file->path());
     expect.push_back(std::move(e));
   }
 

@@ -63,8 +63,8 @@ TEST(StemRead, RingHoldsWhatThePlacementsPredictForEveryFileKind) {
   for (const FileKind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     test::TempDir dir;
-    test::writePulseFile(dir / kind.name, kind.container, kind.format, kRate, kind.channels,
-                         300000, 1);
+    test::writePulseFile(dir / kind.name, kind.container, kind.format, kRate, kind.channels, 300000,
+                         1);
     test::writePulseFile(dir / "Extra.aiff", AudioContainer::aiff, AudioSampleFormat::pcm24, kRate,
                          1, 300000, 2);
     StemSource source;
@@ -78,11 +78,11 @@ TEST(StemRead, RingHoldsWhatThePlacementsPredictForEveryFileKind) {
     fade.gainA = 0.5f;
     fade.gainB = 1.0f;
     source.placements = {
-        {1000, 60000, -500, 0, std::nullopt},          // starts before its file
-        {70000, 110000, 200000, 1, std::nullopt},      // after a gap, from the extra file
-        {110000, 200000, 5000, 0, fade},               // crossfades in from it
-        {205000, 210000, 0, 7, std::nullopt},          // no such file: silence
-        {250000, 400000, 280000, 0, std::nullopt},     // the file ends inside
+        {1000, 60000, -500, 0, std::nullopt},       // starts before its file
+        {70000, 110000, 200000, 1, std::nullopt},   // after a gap, from the extra file
+        {110000, 200000, 5000, 0, fade},            // crossfades in from it
+        {205000, 210000, 0, 7, std::nullopt},       // no such file: silence
+        {250000, 400000, 280000, 0, std::nullopt},  // the file ends inside
     };
     const Model model{source, {1, 2}};
     // Equal power at the midpoint: both sides at sin(π/4) of their gains.

@@ -85,7 +85,8 @@ TEST(StemSoak, ThirtyTwoStemsTenMinutesWithSeeksAndChainsNeverRunDry) {
 
   StemStreamer streamer(kRate);
   auto program = streamer.addProgram(sources);
-  for (int i = 0; i < kStems; ++i) program->routing[static_cast<size_t>(i)]->store(OutputRoute::word(2 * i, 2));
+  for (int i = 0; i < kStems; ++i)
+    program->routing[static_cast<size_t>(i)]->store(OutputRoute::word(2 * i, 2));
   TransportRenderer renderer(kRate);
   renderer.clickGain.store(0.0f);
   renderer.guideGain.store(0.0f);
@@ -125,7 +126,8 @@ TEST(StemSoak, ThirtyTwoStemsTenMinutesWithSeeksAndChainsNeverRunDry) {
                     const int64_t f = landings[segment].frame + (at - landings[segment].sample);
                     for (uint32_t c = 0; c < kChannels; ++c) {
                       const float want =
-                          playing ? expected(static_cast<int>(c / 2), f, static_cast<int>(c % 2)) : 0.0f;
+                          playing ? expected(static_cast<int>(c / 2), f, static_cast<int>(c % 2))
+                                  : 0.0f;
                       if (data[j * kChannels + c] != want) {
                         if (mismatches.fetch_add(1) == 0) firstMismatch.store(at);
                       }
@@ -182,7 +184,8 @@ TEST(StemSoak, ThirtyTwoStemsTenMinutesWithSeeksAndChainsNeverRunDry) {
               std::min(need, ring->endFrame.load()))
             return false;
         return true;
-      })) << "rings behind at sample " << sample;
+      })) << "rings behind at sample "
+          << sample;
     }
     sample += kStep;
     clock.setNanos(startNanos + (sample * 1'000'000'000 + 47'999) / 48'000);  // rounded up
@@ -196,8 +199,8 @@ TEST(StemSoak, ThirtyTwoStemsTenMinutesWithSeeksAndChainsNeverRunDry) {
   for (int s = 0; s < StemStreamer::setCount; ++s)
     for (const auto& ring : streamer.set(s).rings) EXPECT_EQ(ring->underrunFrames.load(), 0);
   const auto status = renderer.readStatus();
-  EXPECT_EQ(status.chainFires,
-            std::count_if(landings.begin(), landings.end(), [](const Landing& l) { return l.chain; }));
+  EXPECT_EQ(status.chainFires, std::count_if(landings.begin(), landings.end(),
+                                             [](const Landing& l) { return l.chain; }));
   EXPECT_TRUE(streamer.takeErrors().empty());
 }
 

@@ -140,14 +140,15 @@ TEST(StemStaging, FullRequestRingGivesNoID) {
 
 TEST(StemStaging, TakenWordIsWaitedOutByTheReaderThread) {
   StagingRig rig;
-  const int64_t taken = StemStreamer::stageWord(7, 0) - StemStreamer::readyBit + StemStreamer::takenBit;
+  const int64_t taken =
+      StemStreamer::stageWord(7, 0) - StemStreamer::readyBit + StemStreamer::takenBit;
   rig.streamer.stageState.store(taken);
   rig.streamer.liveSet.store(1);
   rig.streamer.start();
   const int64_t id = rig.stage(0, 3000);
   // Bounded generous waits: they only run out when something is broken.
   ASSERT_TRUE(waitUntil([&] { return rig.streamer.takenWaits.load() > 0; }));
-  EXPECT_EQ(rig.word(0), taken);  // never overwritten while taken
+  EXPECT_EQ(rig.word(0), taken);     // never overwritten while taken
   rig.streamer.stageState.store(0);  // the renderer hands it back
   EXPECT_TRUE(waitUntil([&] { return rig.streamer.stagingsCompleted.load() == 1; }));
   rig.streamer.stop();
