@@ -230,9 +230,21 @@ int64_t AudioFileReader::read(int64_t position, float* const* planes, int64_t fr
       throw AudioFileError(sf_strerror(s.open.file));
     }
     const float* in = s.scratch.data();
-    for (size_t c = 0; c < channels; ++c) {
-      float* out = planes[c] + done;
-      for (sf_count_t f = 0; f < got; ++f) out[f] = in[static_cast<size_t>(f) * channels + c];
+    if (channels == 2) {
+      // Stereo stems are the common case: one pass, no strided inner loops.
+      float* __restrict left = planes[0] + done;
+      float* __restrict right = planes[1] + done;
+      for (sf_count_t f = 0; f < got; ++f) {
+        left[f] = in[2 * f];
+        right[f] = in[2 * f + 1];
+      }
+    } else if (channels == 1) {
+      std::copy_n(in, got, planes[0] + done);
+    } else {
+      for (size_t c = 0; c < channels; ++c) {
+        float* out = planes[c] + done;
+        for (sf_count_t f = 0; f < got; ++f) out[f] = in[static_cast<size_t>(f) * channels + c];
+      }
     }
     done += got;
     s.cursor += got;

@@ -458,6 +458,11 @@ bool StemStreamer::readChunk(TrackRing& ring, const StemSource& source) {
     for (int c = 0; c < channels; ++c) from[c] = stretch.output(std::min(c, last));
   }
   file->failing = false;
+  if (!fade) {
+    // Straight from the read buffer into the ring: no block copy.
+    ring.commit(w, from[0], channels >= 2 ? from[1] : nullptr, got);
+    return true;
+  }
   for (int c = 0; c < channels; ++c) {
     if (fade)
       for (int64_t j = 0; j < got; ++j) planes[c][j] = from[c][j] * gainB_[static_cast<size_t>(j)];

@@ -25,10 +25,13 @@ TrackRing::TrackRing(int64_t capacity)
 TrackRing::~TrackRing() = default;
 
 void TrackRing::commit(int64_t at, const float* left, const float* right, int64_t frames) noexcept {
-  for (int64_t j = 0; j < frames; ++j) {
-    const int64_t i = slot(at + j);
-    planes_[0][static_cast<size_t>(i)] = left[j];
-    planes_[1][static_cast<size_t>(i)] = right ? right[j] : left[j];
+  // At most two runs: up to the end of the planes, then from their start.
+  for (int64_t done = 0; done < frames;) {
+    const int64_t i = slot(at + done);
+    const int64_t n = std::min(frames - done, capacity_ - i);
+    std::copy_n(left + done, n, planes_[0].get() + i);
+    std::copy_n((right ? right : left) + done, n, planes_[1].get() + i);
+    done += n;
   }
   writeFrame.store(at + frames);
 }
