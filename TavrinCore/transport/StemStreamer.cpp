@@ -194,7 +194,10 @@ void StemStreamer::stageSet(const StageRequest& request) {
       continue;
     }
     if (word & takenBit) {
-      if (!running_.load()) return;
+      if (!running_.load()) {
+        stagingsDropped.add(1);
+        return;
+      }
       if (!waited) takenWaits.add(1);
       waited = true;
       std::this_thread::sleep_for(std::chrono::microseconds(200));

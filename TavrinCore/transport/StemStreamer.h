@@ -144,7 +144,8 @@ class StemStreamer {
   AtomicInt64 nextStageID;
   AtomicInt64 handledStageID;
   AtomicInt64 stagingsCompleted;
-  // Stagings dropped for want of a free set or of their program.
+  // Stagings dropped for want of a free set or of their program, or given
+  // up while waiting for a taken word when the streamer stopped.
   AtomicInt64 stagingsDropped;
   // Error lines left out because the engine had not taken the earlier ones.
   AtomicInt64 errorsDropped;
