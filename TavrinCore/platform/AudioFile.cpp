@@ -66,6 +66,8 @@ AudioContainer containerOf(int format) {
       return AudioContainer::caf;
     case SF_FORMAT_FLAC:
       return AudioContainer::flac;
+    case SF_FORMAT_MPEG:
+      return AudioContainer::mp3;
     default:
       return AudioContainer::other;
   }
@@ -101,6 +103,8 @@ int majorFormat(AudioContainer container) {
       return SF_FORMAT_CAF | SF_ENDIAN_LITTLE;
     case AudioContainer::flac:
       return SF_FORMAT_FLAC;
+    case AudioContainer::mp3:
+      return SF_FORMAT_MPEG;
     case AudioContainer::other:
       break;
   }
@@ -279,8 +283,11 @@ AudioFileWriter::AudioFileWriter(const std::filesystem::path& file, AudioContain
   SF_INFO& info = state_->open.info;
   info.samplerate = static_cast<int>(std::lround(sampleRate));
   info.channels = static_cast<int>(channels);
-  info.format = majorFormat(container) | subFormat(sampleFormat);
-  if (majorFormat(container) == 0 || subFormat(sampleFormat) == 0 || !sf_format_check(&info))
+  // MP3 has one encoding of its own, whatever sample format is asked for.
+  const int sub =
+      container == AudioContainer::mp3 ? SF_FORMAT_MPEG_LAYER_III : subFormat(sampleFormat);
+  info.format = majorFormat(container) | sub;
+  if (majorFormat(container) == 0 || sub == 0 || !sf_format_check(&info))
     throw AudioFileError(T::kAudioFormatUnsupported);
 
   // Not through a symbolic link: the file lands where it is named or nowhere.

@@ -15,7 +15,9 @@
 namespace tavrin {
 
 // The file types the layer reads and writes; `aiff` covers AIFF and AIFF-C.
-enum class AudioContainer { wav, aiff, caf, flac, other };
+// MP3 is read for imports only (decoded once, never streamed: its positioned
+// reads are not exact) and written only by tests.
+enum class AudioContainer { wav, aiff, caf, flac, mp3, other };
 
 // How the samples are stored in the file.
 enum class AudioSampleFormat { pcm8, pcm16, pcm24, pcm32, float32, float64, other };

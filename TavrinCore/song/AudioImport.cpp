@@ -73,6 +73,48 @@ Track* findTrack(std::vector<TrackNode>& nodes, const Uuid& id) {
   return nullptr;
 }
 
+// MP3 and M4A cannot be read at exact positions while streaming: they are
+// decoded once into a 32-bit float CAF beside the copy, and the track plays
+// that. Written under a name of its own and linked to a free name, so it
+// never replaces a file.
+bool needsDecoding(const fs::path& file) {
+  const std::string ext = lowered(file.extension().string());
+  return ext == ".mp3" || ext == ".m4a";
+}
+
+fs::path decodedBeside(const fs::path& copy) {
+  AudioFileReader reader(copy, 16384);
+  const AudioFileFormat format = reader.format();
+  const fs::path partial = copy.parent_path() / ("." + copy.filename().string() + ".decoding");
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } remove{partial};
+  {
+    AudioFileWriter writer(partial, AudioContainer::caf, AudioSampleFormat::float32,
+                           format.sampleRate, format.channels);
+    std::vector<std::vector<float>> planes(static_cast<size_t>(format.channels),
+                                           std::vector<float>(16384));
+    std::vector<float*> pointers;
+    for (auto& p : planes) pointers.push_back(p.data());
+    for (int64_t at = 0; at < format.frames;) {
+      const int64_t got = reader.read(at, pointers.data(), 16384);
+      if (got <= 0) break;
+      writer.writePlanes(pointers.data(), got);
+      at += got;
+    }
+    writer.close();
+  }
+  const fs::path wanted = copy.parent_path() / (copy.stem().string() + ".caf");
+  for (int n = 1;; ++n) {
+    const fs::path beside = copy.parent_path() / candidate(wanted, n);
+    if (copyFileNoClobber(partial, beside)) return beside;
+  }
+}
+
 }  // namespace
 
 bool isAudioFile(const fs::path& file) {
@@ -120,8 +162,9 @@ std::vector<Imported> copyIntoSong(const std::vector<fs::path>& sources, const f
         to = target(sources[i], folder, taken);
       }
     }
-    const AudioFileFormat format = probeAudioFormat(to);
-    AudioFileRef ref{SongFile::relativePath(to, standardized(folder)), format.sampleRate,
+    const fs::path plays = needsDecoding(to) ? decodedBeside(to) : to;
+    const AudioFileFormat format = probeAudioFormat(plays);
+    AudioFileRef ref{SongFile::relativePath(plays, standardized(folder)), format.sampleRate,
                      format.frames, format.channels};
     out.push_back({std::move(ref), trackName(to)});
   }

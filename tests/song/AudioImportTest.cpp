@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -116,6 +117,40 @@ TEST(AudioImport, ExtensionsAndProbe) {
   EXPECT_FALSE(AudioFileProbe::seconds(dir / "None.wav"));
   writeStem(dir / "Empty.wav", 44100, 0, 1);
   EXPECT_FALSE(AudioFileProbe::seconds(dir / "Empty.wav"));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(AudioImport, Mp3IsDecodedOnceIntoACafBesideTheCopy) {
+  test::TempDir dir;
+  const fs::path song = dir / "Song";
+  fs::create_directories(song);
+  writeStem(song / "Take.caf", 48000, 10, 1);  // the decoded copy takes the next free name
+  {
+    AudioFileWriter writer(dir / "Take.mp3", AudioContainer::mp3, AudioSampleFormat::other, 48000,
+                           2);
+    std::vector<float> tone(2 * 48000);
+    for (size_t i = 0; i < tone.size(); ++i)
+      tone[i] = 0.3f * static_cast<float>(std::sin(static_cast<double>(i / 2) * 0.05));
+    writer.writeInterleaved(tone.data(), 48000);
+    writer.close();
+  }
+  const auto imported = AudioImport::copyIntoSong({dir / "Take.mp3"}, song);
+  ASSERT_EQ(imported.size(), 1u);
+  EXPECT_EQ(imported[0].name, "Take");
+  EXPECT_EQ(imported[0].ref.path, "Take 2.caf");
+  EXPECT_EQ(imported[0].ref.channels, 2);
+  EXPECT_EQ(imported[0].ref.sampleRate, 48000);
+  EXPECT_GE(imported[0].ref.frames, 48000);
+  EXPECT_TRUE(fs::exists(song / "Take.mp3"));
+  const auto format = probeAudioFormat(song / "Take 2.caf");
+  EXPECT_EQ(format.sampleFormat, AudioSampleFormat::float32);
+  // No partial decode is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(song), fs::directory_iterator()), 3);
 }
 
 }  // namespace
