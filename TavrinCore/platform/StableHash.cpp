@@ -1,5 +1,7 @@
 #include "TavrinCore/platform/StableHash.h"
 
+#include "TavrinCore/platform/Fnv1a64.h"
+
 #include <sys/stat.h>
 
 #include <fmt/format.h>
@@ -7,12 +9,7 @@
 namespace tavrin {
 
 uint64_t fnv1a64(std::string_view bytes) noexcept {
-  uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
+  return Fnv1a64().text(bytes).value();
 }
 
 std::string fileVersionKey(const std::filesystem::path& file) {
