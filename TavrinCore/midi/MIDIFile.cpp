@@ -18,9 +18,12 @@ namespace {
 
 const char* describe(MIDIFile::ParseError::Case c) {
   switch (c) {
-    case MIDIFile::ParseError::Case::notAMIDIFile: return T::kNotAMIDIFile;
-    case MIDIFile::ParseError::Case::smpteTiming: return T::kSMPTETiming;
-    case MIDIFile::ParseError::Case::noTracks: return T::kNoTracks;
+    case MIDIFile::ParseError::Case::notAMIDIFile:
+      return T::kNotAMIDIFile;
+    case MIDIFile::ParseError::Case::smpteTiming:
+      return T::kSMPTETiming;
+    case MIDIFile::ParseError::Case::noTracks:
+      return T::kNoTracks;
   }
   return T::kNotAMIDIFile;
 }
@@ -92,11 +95,16 @@ std::string decodeText(Bytes data) {
 
 std::optional<MIDIFile::Kind> decodeMeta(uint8_t type, Bytes data) {
   switch (type) {
-    case 0x01: return MIDIFile::Text{decodeText(data)};
-    case 0x03: return MIDIFile::TrackName{std::string(text::trimmed(decodeText(data)))};
-    case 0x05: return MIDIFile::Lyric{decodeText(data)};
-    case 0x06: return MIDIFile::Marker{std::string(text::trimmed(decodeText(data)))};
-    case 0x07: return MIDIFile::Cue{std::string(text::trimmed(decodeText(data)))};
+    case 0x01:
+      return MIDIFile::Text{decodeText(data)};
+    case 0x03:
+      return MIDIFile::TrackName{std::string(text::trimmed(decodeText(data)))};
+    case 0x05:
+      return MIDIFile::Lyric{decodeText(data)};
+    case 0x06:
+      return MIDIFile::Marker{std::string(text::trimmed(decodeText(data)))};
+    case 0x07:
+      return MIDIFile::Cue{std::string(text::trimmed(decodeText(data)))};
     case 0x51: {
       if (data.size() < 3) return std::nullopt;
       int64_t micros = (int64_t{data[0]} << 16) | (int64_t{data[1]} << 8) | int64_t{data[2]};
@@ -107,7 +115,8 @@ std::optional<MIDIFile::Kind> decodeMeta(uint8_t type, Bytes data) {
       if (data.size() < 2 || data[1] >= 7) return std::nullopt;
       return MIDIFile::TimeSignature{data[0], int64_t{1} << data[1]};
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -129,7 +138,7 @@ std::optional<std::string> readTrack(Bytes d, int64_t track, std::vector<Sequenc
     if (!delta) return name + T::kInsideDelta;
     // Saturates instead of overflowing; the tempo map refuses such a tick.
     tick = tick > std::numeric_limits<int64_t>::max() - *delta ? std::numeric_limits<int64_t>::max()
-                                                                : tick + *delta;
+                                                               : tick + *delta;
     if (at >= d.size()) return name + T::kAfterDelta;
     uint8_t status = d[at];
     if (status & 0x80) {

@@ -166,7 +166,8 @@ std::optional<std::pair<double, double>> MIDIFileImport::bpmRange() const {
   return std::pair{lo->bpm, hi->bpm};
 }
 
-std::vector<MIDIFileImport::TimedText> MIDIFileImport::lines(const std::vector<TimedText>& syllables) {
+std::vector<MIDIFileImport::TimedText> MIDIFileImport::lines(
+    const std::vector<TimedText>& syllables) {
   std::vector<TimedText> out;
   bool marked = std::any_of(syllables.begin(), syllables.end(), [](const TimedText& s) {
     return startsLine(s.text) || hasLineBreak(s.text);
@@ -197,7 +198,8 @@ std::vector<MIDIFileImport::TimedText> MIDIFileImport::lines(const std::vector<T
       if (c != '\r' && c != '\n') clean += c;
     if (clean.find_first_not_of(" \t") != std::string::npos) {
       if (!lineTick) lineTick = s.tick;
-      if (!line.empty() && line.back() == '-') line.pop_back();  // a hyphen joins a word's syllables
+      if (!line.empty() && line.back() == '-')
+        line.pop_back();  // a hyphen joins a word's syllables
       line += clean;
     }
     if (hasLineBreak(t)) finish();

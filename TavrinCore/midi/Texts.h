@@ -49,7 +49,8 @@ inline constexpr const char* kInsideChannelMessage = " breaks off inside a chann
 inline constexpr const char* kInsideSysEx = " breaks off inside a SysEx.";
 inline constexpr const char* kInsideMeta = " breaks off inside a meta event.";
 inline constexpr const char* kSystemMessageStart = " holds a system message (";
-inline constexpr const char* kSystemMessageEnd = ") a file cannot: the rest of the track is skipped.";
+inline constexpr const char* kSystemMessageEnd =
+    ") a file cannot: the rest of the track is skipped.";
 inline constexpr const char* kNoEndOfTrack = " has no end-of-track event.";
 inline constexpr const char* kAnnouncesStart = "The header announces ";
 inline constexpr const char* kAnnouncesTrack = " track";

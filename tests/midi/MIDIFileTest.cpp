@@ -30,7 +30,8 @@ Bytes header(int format, int tracks, int division) {
   Bytes b;
   append(b, "MThd");
   be32(b, 6);
-  append(b, {format >> 8, format & 0xFF, tracks >> 8, tracks & 0xFF, division >> 8, division & 0xFF});
+  append(b,
+         {format >> 8, format & 0xFF, tracks >> 8, tracks & 0xFF, division >> 8, division & 0xFF});
   return b;
 }
 
@@ -138,40 +139,74 @@ TEST(MIDIFile, DamagedFilesWarnInOrder) {
     size_t events;
   };
   const Case cases[] = {
-      {"one announced, two held", file(1, {track({kMarker}), track({kMarker})}),
-       {"The header announces 1 track, the file holds 2."}, 2},
-      {"two announced, one held", file(2, {track({kMarker})}),
-       {"The header announces 2 tracks, the file holds 1."}, 1},
-      {"first track cut short", cutFirst,
-       {"The file is cut short: track 1 is incomplete.", "Track 1 has no end-of-track event."}, 1},
+      {"one announced, two held",
+       file(1, {track({kMarker}), track({kMarker})}),
+       {"The header announces 1 track, the file holds 2."},
+       2},
+      {"two announced, one held",
+       file(2, {track({kMarker})}),
+       {"The header announces 2 tracks, the file holds 1."},
+       1},
+      {"first track cut short",
+       cutFirst,
+       {"The file is cut short: track 1 is incomplete.", "Track 1 has no end-of-track event."},
+       1},
       {"stray bytes", stray, {"The file ends inside a chunk header."}, 1},
-      {"data byte first", file(2, {track({{0x00, 0x40, 0x7F}}), track({kMarker})}),
-       {"Track 1 has a data byte without a status (running status unset)."}, 1},
-      {"data byte after a meta event", file(1, {track({kMarker, {0x00, 0x3C, 0x40}})}),
-       {"Track 1 has a data byte without a status (running status unset)."}, 1},
-      {"data byte after a SysEx", file(1, {track({{0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 0x3C, 0x40}})}),
-       {"Track 1 has a data byte without a status (running status unset)."}, 0},
-      {"running status", file(1, {track({{0x00, 0x90, 60, 100, 0x00, 62, 100, 0x00, 64, 100}, kMarker})}),
-       {}, 1},
-      {"timing clock", file(1, {track({kMarker, {0x00, 0xF8}, kMarker})}),
-       {"Track 1 holds a system message (F8) a file cannot: the rest of the track is skipped."}, 1},
-      {"four-byte delta", file(1, {track({fourByteDelta})}), {"Track 1 breaks off inside a delta time."}, 0},
-      {"after a delta", file(1, {track({kMarker, {0x00}}, false)}), {"Track 1 breaks off after a delta time."}, 1},
-      {"inside a channel message", file(1, {track({{0x00, 0x90, 60}}, false)}),
-       {"Track 1 breaks off inside a channel message."}, 0},
+      {"data byte first",
+       file(2, {track({{0x00, 0x40, 0x7F}}), track({kMarker})}),
+       {"Track 1 has a data byte without a status (running status unset)."},
+       1},
+      {"data byte after a meta event",
+       file(1, {track({kMarker, {0x00, 0x3C, 0x40}})}),
+       {"Track 1 has a data byte without a status (running status unset)."},
+       1},
+      {"data byte after a SysEx",
+       file(1, {track({{0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 0x3C, 0x40}})}),
+       {"Track 1 has a data byte without a status (running status unset)."},
+       0},
+      {"running status",
+       file(1, {track({{0x00, 0x90, 60, 100, 0x00, 62, 100, 0x00, 64, 100}, kMarker})}),
+       {},
+       1},
+      {"timing clock",
+       file(1, {track({kMarker, {0x00, 0xF8}, kMarker})}),
+       {"Track 1 holds a system message (F8) a file cannot: the rest of the track is skipped."},
+       1},
+      {"four-byte delta",
+       file(1, {track({fourByteDelta})}),
+       {"Track 1 breaks off inside a delta time."},
+       0},
+      {"after a delta",
+       file(1, {track({kMarker, {0x00}}, false)}),
+       {"Track 1 breaks off after a delta time."},
+       1},
+      {"inside a channel message",
+       file(1, {track({{0x00, 0x90, 60}}, false)}),
+       {"Track 1 breaks off inside a channel message."},
+       0},
       {"program change takes one byte", file(1, {track({{0x00, 0xC0, 5}, kMarker})}), {}, 1},
-      {"inside a SysEx", file(1, {track({{0x00, 0xF0, 0x05, 0x7E}}, false)}),
-       {"Track 1 breaks off inside a SysEx."}, 0},
-      {"inside a meta event", file(1, {track({{0x00, 0xFF, 0x06, 0x09, 'a'}}, false)}),
-       {"Track 1 breaks off inside a meta event."}, 0},
-      {"no end of track", file(1, {track({kMarker}, false)}), {"Track 1 has no end-of-track event."}, 1},
+      {"inside a SysEx",
+       file(1, {track({{0x00, 0xF0, 0x05, 0x7E}}, false)}),
+       {"Track 1 breaks off inside a SysEx."},
+       0},
+      {"inside a meta event",
+       file(1, {track({{0x00, 0xFF, 0x06, 0x09, 'a'}}, false)}),
+       {"Track 1 breaks off inside a meta event."},
+       0},
+      {"no end of track",
+       file(1, {track({kMarker}, false)}),
+       {"Track 1 has no end-of-track event."},
+       1},
       {"empty track", file(1, {chunk("MTrk", {})}), {"Track 1 has no end-of-track event."}, 0},
-      {"data after end of track", file(1, {chunk("MTrk", [] {
-                                               Bytes b = kEnd;
-                                               append(b, {0x00, 0xF8});
-                                               return b;
-                                             }())}),
-       {}, 0},
+      {"data after end of track",
+       file(1, {chunk("MTrk",
+                      [] {
+                        Bytes b = kEnd;
+                        append(b, {0x00, 0xF8});
+                        return b;
+                      }())}),
+       {},
+       0},
       {"format 2 and the next track goes on",
        file(3, {track({{0x00, 0xF8}}), track({kMarker})}, 2),
        {"A format 2 file (independent patterns): read as if its tracks played together.",
@@ -189,28 +224,23 @@ TEST(MIDIFile, DamagedFilesWarnInOrder) {
 
 TEST(MIDIFile, MetaEventsAndTexts) {
   using E = MIDIFile::Event;
-  Bytes f = file(2, {track({meta(0, 0x06, "A"), meta(10, 0x51, "\x07\xA1\x20"), meta(0, 0x51, std::string("\0\0\0", 3)),
-                            meta(0, 0x51, "\x07\xA1"), meta(0, 0x58, "\x06\x03\x18\x08"),
-                            meta(0, 0x58, "\x04\x07\x18\x08"), meta(0, 0x58, std::string("\0\x02", 2)),
-                            meta(5, 0x05, "caf\xE9"), meta(0, 0x03, "  Bass \n"), meta(0, 0x05, " la"),
-                            meta(0, 0x05, std::string("lo\0", 3)), meta(0, 0x01, "\xEF\xBB"), meta(0, 0x07, " cue "),
-                            meta(0, 0x03, "Later")}),
+  Bytes f = file(2, {track({meta(0, 0x06, "A"), meta(10, 0x51, "\x07\xA1\x20"),
+                            meta(0, 0x51, std::string("\0\0\0", 3)), meta(0, 0x51, "\x07\xA1"),
+                            meta(0, 0x58, "\x06\x03\x18\x08"), meta(0, 0x58, "\x04\x07\x18\x08"),
+                            meta(0, 0x58, std::string("\0\x02", 2)), meta(5, 0x05, "caf\xE9"),
+                            meta(0, 0x03, "  Bass \n"), meta(0, 0x05, " la"),
+                            meta(0, 0x05, std::string("lo\0", 3)), meta(0, 0x01, "\xEF\xBB"),
+                            meta(0, 0x07, " cue "), meta(0, 0x03, "Later")}),
                      track({meta(0, 0x51, "\x07\xA1\x20"), meta(15, 0x03, "")})});
   MIDIFile m = parse(f);
   EXPECT_TRUE(m.warnings.empty());
   const std::vector<E> expected = {
-      {0, 0, MIDIFile::Marker{"A"}},
-      {0, 1, MIDIFile::Tempo{500000}},
-      {10, 0, MIDIFile::Tempo{500000}},
-      {10, 0, MIDIFile::TimeSignature{6, 8}},
-      {10, 0, MIDIFile::TimeSignature{0, 4}},
-      {15, 0, MIDIFile::Lyric{"caf\u00E9"}},
-      {15, 0, MIDIFile::TrackName{"Bass"}},
-      {15, 0, MIDIFile::Lyric{" la"}},
-      {15, 0, MIDIFile::Lyric{"lo"}},
-      {15, 0, MIDIFile::Text{"\u00EF\u00BB"}},
-      {15, 0, MIDIFile::Cue{"cue"}},
-      {15, 0, MIDIFile::TrackName{"Later"}},
+      {0, 0, MIDIFile::Marker{"A"}},          {0, 1, MIDIFile::Tempo{500000}},
+      {10, 0, MIDIFile::Tempo{500000}},       {10, 0, MIDIFile::TimeSignature{6, 8}},
+      {10, 0, MIDIFile::TimeSignature{0, 4}}, {15, 0, MIDIFile::Lyric{"caf\u00E9"}},
+      {15, 0, MIDIFile::TrackName{"Bass"}},   {15, 0, MIDIFile::Lyric{" la"}},
+      {15, 0, MIDIFile::Lyric{"lo"}},         {15, 0, MIDIFile::Text{"\u00EF\u00BB"}},
+      {15, 0, MIDIFile::Cue{"cue"}},          {15, 0, MIDIFile::TrackName{"Later"}},
       {15, 1, MIDIFile::TrackName{""}},
   };
   EXPECT_EQ(m.events, expected);
