@@ -80,9 +80,9 @@ void BM_InvocationsWith200Bindings(benchmark::State& state) {
   MappingResolution r(CommandTable(commands), mac, {});
   MIDIControlEvent event{MIDIControlEvent::Kind::controlChange, 2, 71, 127, 0, {}, 0};
   for (auto _ : state) benchmark::DoNotOptimize(r.invocations(event, 0));
-  state.counters["share of 320us"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 320e-6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["share of 320us"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 320e-6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InvocationsWith200Bindings);
 
@@ -101,9 +101,9 @@ void BM_ResolutionMerge600(benchmark::State& state) {
   }
   CommandTable table(commands);
   for (auto _ : state) benchmark::DoNotOptimize(MappingResolution(table, mac, show));
-  state.counters["share of 16.7ms"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 16.7e-3,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["share of 16.7ms"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 16.7e-3,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ResolutionMerge600)->Unit(benchmark::kMicrosecond);
 
