@@ -60,6 +60,9 @@ TEST(RemoteCommands, Gate) {
 
 TEST(RemoteCommands, PerformsOnTheMIDIRouteAndNeverInsideOne) {
   CommandDispatcher dispatcher{CommandTable::all()};
+  CommandState state;
+  state.hasSong = true;
+  dispatcher.state = [&state] { return std::make_shared<const CommandState>(state); };
   std::vector<std::optional<CommandDispatcher::Route>> routes;
   std::vector<RemoteAction> toEngine;
   auto engine = [&](const RemoteAction& a) { toEngine.push_back(a); };
