@@ -45,6 +45,12 @@ void combine(size_t& h, size_t v) {
 
 }  // namespace
 
+// Out of line: inlined into callers, GCC 12 warns about the empty optional
+// source it copies.
+MIDITrigger::MIDITrigger(Message message, std::optional<int64_t> channel,
+                         std::optional<MIDISourceName> source, Fire fire)
+    : message(message), channel(channel), source(std::move(source)), fire(fire) {}
+
 bool MIDITrigger::matches(int32_t sourceID, const std::string& sourceName) const {
   if (!source) return true;
   if (source->id != 0 && source->id == sourceID) return true;

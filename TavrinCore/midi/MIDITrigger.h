@@ -41,8 +41,7 @@ struct MIDITrigger {
   MIDITrigger() = default;
   explicit(false)
       MIDITrigger(Message message, std::optional<int64_t> channel = std::nullopt,
-                  std::optional<MIDISourceName> source = std::nullopt, Fire fire = Fire::press)
-      : message(message), channel(channel), source(std::move(source)), fire(fire) {}
+                  std::optional<MIDISourceName> source = std::nullopt, Fire fire = Fire::press);
 
   Message message;
   std::optional<int64_t> channel;        // 1 … 16; none: any channel

@@ -74,8 +74,10 @@ void BM_InvocationsWith200Bindings(benchmark::State& state) {
   MappingLayer mac;
   for (int i = 0; i < 200; ++i) {
     commands.push_back(plain("bench.command-" + std::to_string(i)));
-    mac.assign(MIDITrigger(MIDITrigger::Message::controlChange(i % 128), 1 + i / 128),
-               commands.back().id.rawValue);
+    MIDITrigger t;
+    t.message = MIDITrigger::Message::controlChange(i % 128);
+    t.channel = 1 + i / 128;
+    mac.assign(t, commands.back().id.rawValue);
   }
   MappingResolution r(CommandTable(commands), mac, {});
   MIDIControlEvent event{MIDIControlEvent::Kind::controlChange, 2, 71, 127, 0, {}, 0};
@@ -96,8 +98,11 @@ void BM_ResolutionMerge600(benchmark::State& state) {
     commands.push_back(std::move(c));
     if (i % 7 == 0) mac.setKey(KeyBinding("x", i % 16), commands.back().id.rawValue);
     if (i % 11 == 0) show.setKey(std::nullopt, commands.back().id.rawValue);
-    if (i % 5 == 0)
-      mac.assign(MIDITrigger(MIDITrigger::Message::note(i % 128)), commands.back().id.rawValue);
+    if (i % 5 == 0) {
+      MIDITrigger t;
+      t.message = MIDITrigger::Message::note(i % 128);
+      mac.assign(t, commands.back().id.rawValue);
+    }
   }
   CommandTable table(commands);
   for (auto _ : state) benchmark::DoNotOptimize(MappingResolution(table, mac, show));
