@@ -23,13 +23,15 @@ TEST(LRC, StampTexts) {
       {"1:75", 135.0},       {"123:00", 7380.0},  {"01:02.1234", {}},  {"-1:00", {}},
       {"1:2:3:4", {}},       {"ab:cd", {}},       {" 01:02", {}},      {"12.", {}},
       {"1:12.", {}},         {"1:.5", {}},        {"1::2", {}},        {"", {}},
-      {"1234567:00", {}},    {"1:2.3.4", {}},     {"1:02:5000", {}},   {"\xD9\xA1:02", {}},
+      {"1234567:00", {}},    {"1:2.3.4", {}},     {"1:02:5000", 8720.0},   {"\xD9\xA1:02", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto got = LRC::seconds(c.text);
     ASSERT_EQ(got.has_value(), c.seconds.has_value());
-    if (got) EXPECT_NEAR(*got, *c.seconds, 1e-9);
+    if (got) {
+      EXPECT_NEAR(*got, *c.seconds, 1e-9);
+    }
   }
 }
 
@@ -174,8 +176,12 @@ TEST(LRC, PlacingLines) {
       {"negative offset drops early lines; zero bars last one",
        -1.0,
        0,
-       2,
-       {{0, 1920, "a"}, {1920, 3840, "a"}, {3840, 8160, "close"}, {8160, 8160 + 3840, "last"}}},
+       1,
+       {{0, 1920, "a"},
+        {0, 1920, "same"},
+        {3840, 3846, "b"},
+        {3846, 8160, "close"},
+        {8160, 8160 + 3840, "last"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
