@@ -18,12 +18,12 @@ TEST(LRC, StampTexts) {
     std::optional<double> seconds;
   };
   const Case cases[] = {
-      {"01:02.5", 62.5},     {"01:02.50", 62.5},  {"1:2.500", 62.5},   {"01:02", 62.0},
-      {"1:02:50", 62.5},     {"0:01:02.5", 62.5}, {"1:00:00", 60.0},   {"1:00:00.0", 3600.0},
-      {"1:75", 135.0},       {"123:00", 7380.0},  {"01:02.1234", {}},  {"-1:00", {}},
-      {"1:2:3:4", {}},       {"ab:cd", {}},       {" 01:02", {}},      {"12.", {}},
-      {"1:12.", {}},         {"1:.5", {}},        {"1::2", {}},        {"", {}},
-      {"1234567:00", {}},    {"1:2.3.4", {}},     {"1:02:5000", 8720.0},   {"\xD9\xA1:02", {}},
+      {"01:02.5", 62.5},  {"01:02.50", 62.5},  {"1:2.500", 62.5},     {"01:02", 62.0},
+      {"1:02:50", 62.5},  {"0:01:02.5", 62.5}, {"1:00:00", 60.0},     {"1:00:00.0", 3600.0},
+      {"1:75", 135.0},    {"123:00", 7380.0},  {"01:02.1234", {}},    {"-1:00", {}},
+      {"1:2:3:4", {}},    {"ab:cd", {}},       {" 01:02", {}},        {"12.", {}},
+      {"1:12.", {}},      {"1:.5", {}},        {"1::2", {}},          {"", {}},
+      {"1234567:00", {}}, {"1:2.3.4", {}},     {"1:02:5000", 8720.0}, {"\xD9\xA1:02", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -40,8 +40,8 @@ TEST(LRC, WritingStamps) {
     double seconds;
     const char* stamp;
   };
-  const Case cases[] = {{62.5, "[01:02.50]"}, {59.999, "[01:00.00]"}, {0.005, "[00:00.01]"},
-                        {62.505, "[01:02.51]"}, {6000, "[100:00.00]"}, {-3, "[00:00.00]"},
+  const Case cases[] = {{62.5, "[01:02.50]"},   {59.999, "[01:00.00]"}, {0.005, "[00:00.01]"},
+                        {62.505, "[01:02.51]"}, {6000, "[100:00.00]"},  {-3, "[00:00.00]"},
                         {NAN, "[00:00.00]"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stamp);
@@ -64,13 +64,16 @@ TEST(LRC, ParsingLinesAndTags) {
       {"empty", "", {}},
       {"two stamps share a text", "[00:12.00][00:45.50]Chorus", {{12, "Chorus"}, {45.5, "Chorus"}}},
       {"a blank ends the stamp run", "[00:01.00] [00:02.00]Hi", {{1, "[00:02.00]Hi"}}},
-      {"equal stamps keep their order", "[00:05.00]b\n[00:01.00]a\n[00:05.00]c",
+      {"equal stamps keep their order",
+       "[00:05.00]b\n[00:01.00]a\n[00:05.00]c",
        {{1, "a"}, {5, "b"}, {5, "c"}}},
-      {"positive offset is earlier, never below zero", "[offset:+500]\n[00:00.20]x\n[00:02.00]y",
+      {"positive offset is earlier, never below zero",
+       "[offset:+500]\n[00:00.20]x\n[00:02.00]y",
        {{0, "x"}, {1.5, "y"}}},
       {"unknown bracket is text", "[xyz] text\n[by:Someone]\n\n", {}, 1},
       {"crlf splits like lf", "[00:01.00]a\r\n[00:02.00]b\r\n", {{1, "a"}, {2, "b"}}},
-      {"word stamps cleaned", "[00:01.00]Hello <00:01.20>big <0:1.80> <note> world",
+      {"word stamps cleaned",
+       "[00:01.00]Hello <00:01.20>big <0:1.80> <note> world",
        {{1, "Hello big <note> world"}}},
       {"stamp and tag in one run", "[00:10.00][ar:Someone]Hello", {{10, "Hello"}}},
       {"bare stamp is an empty line", "[00:01.00]a\n[00:03.00]", {{1, "a"}, {3, ""}}},
@@ -140,10 +143,17 @@ TEST(LRC, LooksSyncedAndTagLines) {
     const char* line;
     bool tag;
   };
-  const TagCase tags[] = {{"[ti:]", true},        {" [ar:Me] ", true},  {"[00:10.00]", false},
-                          {"[]", false},          {"[ti:x] y", false},  {"[:x]", false},
-                          {"[abcdefghijklm:x]", false}, {"[abcdefghijkl:x]", true},
-                          {"[#:x]", true},        {"[a1:x]", false},    {"[\xC3\xA9t\xC3\xA9:x]", true}};
+  const TagCase tags[] = {{"[ti:]", true},
+                          {" [ar:Me] ", true},
+                          {"[00:10.00]", false},
+                          {"[]", false},
+                          {"[ti:x] y", false},
+                          {"[:x]", false},
+                          {"[abcdefghijklm:x]", false},
+                          {"[abcdefghijkl:x]", true},
+                          {"[#:x]", true},
+                          {"[a1:x]", false},
+                          {"[\xC3\xA9t\xC3\xA9:x]", true}};
   for (const auto& c : tags) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(LRC::isTagLine(c.line), c.tag);
