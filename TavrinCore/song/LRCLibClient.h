@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TavrinCore/platform/HttpClient.h"
+#include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/MainQueue.h"
 
 namespace tavrin {

@@ -173,7 +173,7 @@ TEST(LRCLibClient, TransportFailures) {
     const char* name;
     http::Limits limits;
     std::function<void(int, int)> handler;  // fd, port
-    std::string mustNotBe;
+    std::string messageStart;               // the transport's own words
   };
   http::Limits stall = smallLimits();
   stall.stallSeconds = 0.2;
@@ -185,7 +185,7 @@ TEST(LRCLibClient, TransportFailures) {
          LocalHttpServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[");
          LocalHttpServer::waitForClose(fd);
        },
-       ""},
+       "The server sent nothing for 0.2 seconds."},
       {"server trickles past the overall limit", total,
        [](int fd, int) {
          LocalHttpServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
@@ -194,7 +194,7 @@ TEST(LRCLibClient, TransportFailures) {
            if (LocalHttpServer::closedWithin(fd, 10)) return;
          }
        },
-       "The server sent nothing for 10 seconds."},
+       "Operation timed out"},
       {"redirect to plain http", smallLimits(),
        [](int fd, int port) {
          LocalHttpServer::respond(
@@ -212,7 +212,7 @@ TEST(LRCLibClient, TransportFailures) {
     ASSERT_TRUE(error) << describe(result);
     EXPECT_EQ(error->kind, LRCLibError::Kind::network);
     EXPECT_FALSE(error->message.empty());
-    EXPECT_NE(error->message, c.mustNotBe);
+    EXPECT_EQ(error->message.substr(0, c.messageStart.size()), c.messageStart);
     EXPECT_EQ(server.heads().size(), 1u);  // nothing was followed or retried
   }
   // Nobody listening.
