@@ -200,7 +200,7 @@ TEST(LRCLibClient, TransportFailures) {
          LocalHttpServer::respond(
              fd, 302, "", "Location: http://127.0.0.1:" + std::to_string(port) + "/elsewhere\r\n");
        },
-       ""},
+       "Protocol \"http\" not supported"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
