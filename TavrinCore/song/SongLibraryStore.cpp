@@ -34,7 +34,7 @@ void writeLibrary(const SongLibrary& library, const fs::path& file,
   }
 }
 
-bool exists(const fs::path& p) {
+bool present(const fs::path& p) {
   std::error_code ec;
   return fs::exists(p, ec);
 }
@@ -54,7 +54,7 @@ SongLibraryStore::SongLibraryStore(std::optional<Path> fileURL, MainQueue& mainQ
                                    const Clock& clock)
     : fileURL_(std::move(fileURL)), mainQueue_(mainQueue), clock_(clock) {
   log = [](std::string_view line) { systemLog(line); };
-  if (fileURL_ && exists(*fileURL_)) {
+  if (fileURL_ && present(*fileURL_)) {
     try {
       library_.set(SongLibrary::decode(readWholeFile(*fileURL_)));
     } catch (const std::exception&) {
@@ -70,7 +70,7 @@ SongLibraryStore::SongLibraryStore(std::optional<Path> fileURL, MainQueue& mainQ
     }
   }
   SongLibrary pruned = library_.value();
-  pruned.pruneShows([](const std::string& path) { return exists(Path(path)); });
+  pruned.pruneShows([](const std::string& path) { return present(Path(path)); });
   library_.setIfChanged(std::move(pruned));
   refreshPresence();
 }
@@ -125,14 +125,14 @@ void SongLibraryStore::refreshPresence() {
   SongLibrary copy = library_.value();
   std::set<Uuid> gone;
   for (const auto& item : library_.value().songs) {
-    if (exists(item.url())) continue;
+    if (present(item.url())) continue;
     if (!item.bookmark) {
       gone.insert(item.id);
       continue;
     }
     const auto bookmark = FileBookmark::fromBytes(*item.bookmark);
     const auto resolved = bookmark ? bookmark->resolve(item.url().parent_path()) : std::nullopt;
-    if (resolved && exists(resolved->path))
+    if (resolved && present(resolved->path))
       copy.move(item.id, resolved->path);
     else
       gone.insert(item.id);

@@ -62,6 +62,9 @@ class SongLibraryStore {
   void refreshPresence();
   // Returns once the file holds every change made before the call.
   void flush();
+  // Blocks until facts being read in the background have been handed to the
+  // main queue (tests; the application never waits for them).
+  void waitForBackgroundReads() { factsQueue_.waitUntilIdle(); }
   // Finished writes (tests count them).
   int writesDone() const { return writesDone_->load(); }
 
