@@ -60,11 +60,4 @@ inline constexpr const char* kLRCLibHttp = "LRCLIB answered with HTTP {}.";
 inline constexpr const char* kLRCLibEmptyTitle = "Type a title to search for.";
 inline constexpr const char* kLRCLibUnreadable = "LRCLIB's answer could not be read.";
 
-// The song library's file.
-inline constexpr const char* kLibraryFileName = "library.json";
-// System-log sentences (the log adds "Pellion: ").
-inline constexpr const char* kLibraryWriteFailed = "the song library could not be written: {}";
-inline constexpr const char* kLibrarySetAsideFailed =
-    "the unreadable song library could not be set aside, so it is not written this run: {}";
-
 }  // namespace tavrin::texts::song

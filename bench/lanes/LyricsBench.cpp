@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "TavrinCore/library/SongLibrary.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/song/LRC.h"
-#include "TavrinCore/song/SongLibrary.h"
 
 // Compare each pair in the same run: LRC reading against one walk over the
 // same text's user-perceived characters (goal: within 5x), the library file

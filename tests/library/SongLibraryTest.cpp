@@ -2,12 +2,12 @@
 
 #include <chrono>
 
+#include "TavrinCore/library/SongLibrary.h"
+#include "TavrinCore/library/SongLibraryStore.h"
 #include "TavrinCore/platform/AtomicFile.h"
 #include "TavrinCore/setlist/Setlist.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongFile.h"
-#include "TavrinCore/song/SongLibrary.h"
-#include "TavrinCore/song/SongLibraryStore.h"
 #include "support/TempDir.h"
 
 namespace tavrin {

@@ -1,4 +1,4 @@
-#include "TavrinCore/song/SongLibraryStore.h"
+#include "TavrinCore/library/SongLibraryStore.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "TavrinCore/library/Texts.h"
 #include "TavrinCore/platform/AtomicFile.h"
 #include "TavrinCore/platform/FileBookmark.h"
 #include "TavrinCore/platform/FileSystem.h"
@@ -13,12 +14,11 @@
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/Setlist.h"
 #include "TavrinCore/song/SongFile.h"
-#include "TavrinCore/song/Texts.h"
 
 namespace tavrin {
 
 namespace fs = std::filesystem;
-namespace T = texts::song;
+namespace T = texts::library;
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "TavrinCore/library/SongLibrary.h"
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/MainQueue.h"
 #include "TavrinCore/platform/Published.h"
 #include "TavrinCore/platform/SerialQueue.h"
-#include "TavrinCore/song/SongLibrary.h"
 
 namespace tavrin {
 

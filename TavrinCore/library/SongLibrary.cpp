@@ -1,4 +1,4 @@
-#include "TavrinCore/song/SongLibrary.h"
+#include "TavrinCore/library/SongLibrary.h"
 
 #include <algorithm>
 #include <chrono>
