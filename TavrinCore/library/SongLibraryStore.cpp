@@ -122,8 +122,11 @@ void SongLibraryStore::flush() {
 }
 
 void SongLibraryStore::refreshPresence() {
-  SongLibrary copy = library_.value();
+  // Moves are gathered first: the library is copied only when a folder was
+  // found elsewhere, so a check of a library that is all present costs one
+  // existence test per item.
   std::set<Uuid> gone;
+  std::vector<std::pair<Uuid, Path>> moves;
   for (const auto& item : library_.value().songs) {
     if (present(item.url())) continue;
     if (!item.bookmark) {
@@ -133,13 +136,17 @@ void SongLibraryStore::refreshPresence() {
     const auto bookmark = FileBookmark::fromBytes(*item.bookmark);
     const auto resolved = bookmark ? bookmark->resolve(item.url().parent_path()) : std::nullopt;
     if (resolved && present(resolved->path))
-      copy.move(item.id, resolved->path);
+      moves.emplace_back(item.id, resolved->path);
     else
       gone.insert(item.id);
   }
-  if (!(copy == library_.value())) {
-    library_.set(std::move(copy));
-    scheduleWrite();
+  if (!moves.empty()) {
+    SongLibrary copy = library_.value();
+    for (const auto& [id, to] : moves) copy.move(id, to);
+    if (!(copy == library_.value())) {
+      library_.set(std::move(copy));
+      scheduleWrite();
+    }
   }
   missing_.setIfChanged(std::move(gone));
 }

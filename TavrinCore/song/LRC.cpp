@@ -1,6 +1,7 @@
 #include "TavrinCore/song/LRC.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -33,16 +34,23 @@ std::optional<int64_t> digitField(std::string_view s) {
   return digits(s, 6);
 }
 
-std::vector<std::string_view> splitKeepingEmpty(std::string_view s, char at) {
-  std::vector<std::string_view> pieces;
+// Up to four pieces of a text split at one character, empty pieces kept;
+// `count` goes past four when there are more (no stamp has that many).
+struct Pieces {
+  std::array<std::string_view, 4> piece;
+  size_t count = 0;
+};
+
+Pieces splitKeepingEmpty(std::string_view s, char at) {
+  Pieces out;
   size_t from = 0;
   while (true) {
     const size_t found = s.find(at, from);
-    if (found == std::string_view::npos) {
-      pieces.push_back(s.substr(from));
-      return pieces;
-    }
-    pieces.push_back(s.substr(from, found - from));
+    const std::string_view p =
+        s.substr(from, found == std::string_view::npos ? std::string_view::npos : found - from);
+    if (out.count < out.piece.size()) out.piece[out.count] = p;
+    ++out.count;
+    if (found == std::string_view::npos || out.count > out.piece.size()) return out;
     from = found + 1;
   }
 }
@@ -52,11 +60,12 @@ double tenPower(size_t count) {
 }
 
 std::optional<double> secondsField(std::string_view s) {
-  const auto pieces = splitKeepingEmpty(s, '.');
-  if (pieces.size() > 2) return std::nullopt;
+  const Pieces split = splitKeepingEmpty(s, '.');
+  if (split.count > 2) return std::nullopt;
+  const auto& pieces = split.piece;
   const auto whole = digitField(pieces[0]);
   if (!whole) return std::nullopt;
-  if (pieces.size() == 1) return static_cast<double>(*whole);
+  if (split.count == 1) return static_cast<double>(*whole);
   const auto fraction = digits(pieces[1], 3);
   if (!fraction) return std::nullopt;
   return static_cast<double>(*whole) + static_cast<double>(*fraction) / tenPower(pieces[1].size());
@@ -100,10 +109,23 @@ void forEachLine(std::string_view s, F&& f) {
   f(s.substr(lineStart));
 }
 
+// The byte length of the user-perceived character at `at`. Two ASCII bytes
+// other than CR LF always stand apart, which spares the full walk for the
+// plain text that makes up most lyrics.
+size_t characterLength(std::string_view s, size_t at) {
+  const auto b = static_cast<unsigned char>(s[at]);
+  if (b < 0x80) {
+    if (at + 1 == s.size()) return 1;
+    const auto next = static_cast<unsigned char>(s[at + 1]);
+    if (next < 0x80 && !(b == '\r' && next == '\n')) return 1;
+  }
+  return text::graphemeLength(s, at);
+}
+
 // Whether the user-perceived character at `at` is exactly the ASCII `c`
 // (a bracket carrying a combining mark is a different character).
 bool characterIs(std::string_view s, size_t at, char c) {
-  return at < s.size() && s[at] == c && text::graphemeLength(s, at) == 1;
+  return at < s.size() && s[at] == c && characterLength(s, at) == 1;
 }
 
 void appendSpaceJoined(std::string& out, std::string_view kept) {
@@ -134,7 +156,7 @@ std::string cleaned(std::string_view s) {
         continue;
       }
     }
-    const size_t length = text::graphemeLength(s, at);
+    const size_t length = characterLength(s, at);
     kept.append(s.substr(at, length));
     at += length;
   }
@@ -237,11 +259,12 @@ double roundedToHundredths(double value) {
 namespace LRC {
 
 std::optional<double> seconds(std::string_view stamp) {
-  const auto pieces = splitKeepingEmpty(stamp, ':');
-  if (pieces.size() != 2 && pieces.size() != 3) return std::nullopt;
-  for (const auto& p : pieces)
-    if (p.empty()) return std::nullopt;
-  if (pieces.size() == 2) {
+  const Pieces split = splitKeepingEmpty(stamp, ':');
+  if (split.count != 2 && split.count != 3) return std::nullopt;
+  const auto& pieces = split.piece;
+  for (size_t i = 0; i < split.count; ++i)
+    if (pieces[i].empty()) return std::nullopt;
+  if (split.count == 2) {
     const auto m = digitField(pieces[0]);
     const auto s = secondsField(pieces[1]);
     if (!m || !s) return std::nullopt;

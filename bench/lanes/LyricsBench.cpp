@@ -1,9 +1,15 @@
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "TavrinCore/library/SongLibrary.h"
+#include "TavrinCore/library/SongLibraryStore.h"
+#include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/Json.h"
+#include "TavrinCore/platform/MainQueue.h"
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/song/LRC.h"
 
@@ -65,6 +71,52 @@ void BM_BareJsonDump5000(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(value.dump(2));
 }
 BENCHMARK(BM_BareJsonDump5000);
+
+// refreshPresence of 5,000 present folders against 5,000 bare stat calls
+// (goal: within 1.5x).
+struct PresenceFolders {
+  std::filesystem::path root;
+  SongLibrary library;
+  PresenceFolders() {
+    root = std::filesystem::temp_directory_path() / "tavrin-bench-presence";
+    std::filesystem::create_directories(root);
+    for (int i = 0; i < 5000; ++i) {
+      const auto folder = root / ("Song " + std::to_string(i));
+      std::filesystem::create_directories(folder);
+      SongLibrary::Item item;
+      item.id = Uuid::random();
+      item.path = folder.string();
+      item.name = "Song";
+      library.songs.push_back(std::move(item));
+    }
+  }
+  ~PresenceFolders() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+void BM_RefreshPresence5000(benchmark::State& state) {
+  PresenceFolders folders;
+  ManualHostClock hostClock;
+  MainQueue queue(hostClock);
+  ManualClock clock;
+  SongLibraryStore store(std::nullopt, queue, clock);
+  store.library().set(folders.library);
+  for (auto _ : state) store.refreshPresence();
+}
+BENCHMARK(BM_RefreshPresence5000);
+
+void BM_BareStat5000(benchmark::State& state) {
+  PresenceFolders folders;
+  for (auto _ : state) {
+    int present = 0;
+    struct stat st;
+    for (const auto& item : folders.library.songs) present += ::stat(item.path.c_str(), &st) == 0;
+    benchmark::DoNotOptimize(present);
+  }
+}
+BENCHMARK(BM_BareStat5000);
 
 }  // namespace
 }  // namespace tavrin

@@ -372,8 +372,19 @@ TEST(SongLibraryStore, NotingAShow) {
   f.queue.runDue();
   EXPECT_EQ(store->library()->songs[0].name, "First");
   EXPECT_EQ(store->library()->songs[1].name, "Second");
-  EXPECT_FALSE(SongLibraryStore::needsFacts(f.dir / "One", store->library().value()));
   EXPECT_TRUE(SongLibraryStore::needsFacts(f.dir / "Three", store->library().value()));
+  // Unchanged song files are not read again; a touched one is.
+  const auto file = f.dir / "One/song.zuvoror";
+  EXPECT_FALSE(SongLibraryStore::needsFacts(f.dir / "One", store->library().value()));
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+  EXPECT_TRUE(SongLibraryStore::needsFacts(f.dir / "One", store->library().value()));
+  EXPECT_FALSE(SongLibraryStore::needsFacts(f.dir / "Two", store->library().value()));
+  // A song file touched by less than a second counts as unchanged.
+  store->noteShow(setlist, setlistURL);
+  store->waitForBackgroundReads();
+  f.queue.runDue();
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::milliseconds(500));
+  EXPECT_FALSE(SongLibraryStore::needsFacts(f.dir / "One", store->library().value()));
 }
 
 }  // namespace tavrin
