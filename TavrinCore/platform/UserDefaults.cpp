@@ -1,6 +1,9 @@
 #include "TavrinCore/platform/UserDefaults.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 #include "TavrinCore/platform/AtomicFile.h"
@@ -14,7 +17,7 @@ UserDefaults::UserDefaults(fs::path folder) : file_(std::move(folder) / "setting
   std::error_code ec;
   if (!fs::exists(file_, ec)) return;
   try {
-    json::Value read = json::readFile(file_);
+    json::Value read = json::parse(readWholeFile(file_, kMaxSettingsBytes));
     if (read.is_object()) {
       values_ = std::move(read);
       return;
@@ -58,8 +61,18 @@ std::optional<std::string> UserDefaults::string(std::string_view key) const {
 std::optional<int64_t> UserDefaults::integer(std::string_view key) const {
   auto v = value(key);
   if (!v || !v->is_number()) return std::nullopt;
-  if (v->is_number_float()) return static_cast<int64_t>(v->get<double>());
-  return v->get<int64_t>();
+  // A stored number beyond the range of an integer (1e300) would make the
+  // conversion undefined: it reads as the nearest integer that exists.
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  if (v->is_number_unsigned())
+    return static_cast<int64_t>(std::min<uint64_t>(v->get<uint64_t>(), kMax));
+  if (v->is_number_integer()) return v->get<int64_t>();
+  const double d = v->get<double>();
+  if (std::isnan(d)) return std::nullopt;
+  // 2^63 is the first double past the largest integer.
+  if (d >= 9223372036854775808.0) return kMax;
+  if (d < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);
 }
 
 std::optional<double> UserDefaults::number(std::string_view key) const {
@@ -77,7 +90,12 @@ std::optional<bool> UserDefaults::boolean(std::string_view key) const {
 }
 
 void UserDefaults::set(std::string_view key, json::Value value) {
-  values_[std::string(key)] = std::move(value);
+  // A value the settings file could not hold (NaN, infinity) is refused
+  // before it replaces anything, so neither memory nor the file ever has it.
+  json::Value one = json::Value::object();
+  one[std::string(key)] = std::move(value);
+  json::requireFinite(one);
+  values_[std::string(key)] = std::move(one[std::string(key)]);
   save();
 }
 
