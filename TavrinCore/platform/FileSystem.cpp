@@ -1,5 +1,8 @@
 #include "TavrinCore/platform/FileSystem.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -60,6 +63,11 @@ bool isRealFolder(const Path& folder) {
 
 std::error_code rename(const Path& from, const Path& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+  return {errno, std::generic_category()};
+}
+
+std::error_code renameNoReplace(const Path& from, const Path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   return {errno, std::generic_category()};
 }
 

@@ -26,5 +26,8 @@ bool isRealFolder(const Path& folder);
 // Renames within one volume; the error says why not (std::errc::cross_device_link
 // when the two lie on different volumes).
 std::error_code rename(const Path& from, const Path& to);
+// The same, but never over an existing item (std::errc::file_exists then), so
+// a file set aside cannot replace one set aside earlier.
+std::error_code renameNoReplace(const Path& from, const Path& to);
 
 }  // namespace tavrin::files

@@ -49,6 +49,10 @@ inline constexpr const char* kTempFolderFailed = "Could not create the temporary
 // folders that crashed or killed processes left behind.
 inline constexpr const char* kSweptStaleFolders = "removed {} stale {}* folder(s)";
 
+// HTTP transfers (the transport's own reasons, where libcurl gives none).
+inline constexpr const char* kHttpStalled = "The server sent nothing for {} seconds.";
+inline constexpr const char* kHttpSetupFailed = "The HTTP transfer could not be set up.";
+
 // Raw DEFLATE streams.
 inline constexpr const char* kDeflateSize = "Deflate: expected {} bytes, got {}.";
 

@@ -58,4 +58,11 @@ inline constexpr const char* kMidiLabelProgram = "program {} ch {}";
 inline constexpr const char* kChordsLaneName = "Chords";
 inline constexpr const char* kLyricsLaneName = "Lyrics";
 
+// The lyrics search.
+inline constexpr const char* kLRCLibUserAgent =
+    "Pellion/0.1 (a live-performance rig; lyrics lookup)";
+inline constexpr const char* kLRCLibHttp = "LRCLIB answered with HTTP {}.";
+inline constexpr const char* kLRCLibEmptyTitle = "Type a title to search for.";
+inline constexpr const char* kLRCLibUnreadable = "LRCLIB's answer could not be read.";
+
 }  // namespace tavrin::texts::song
