@@ -60,7 +60,9 @@ TEST(RigPosition, PlainReadingTimesAndTicks) {
   for (const auto& c : cases) {
     RigPosition p(song, c.clock, c.clock, c.at);
     EXPECT_DOUBLE_EQ(p.seconds, c.seconds) << c.name;
-    if (c.tick >= 0) EXPECT_EQ(p.tick, c.tick) << c.name;
+    if (c.tick >= 0) {
+      EXPECT_EQ(p.tick, c.tick) << c.name;
+    }
     EXPECT_EQ(p.rigHostNs, c.at) << c.name;
   }
 }
@@ -135,11 +137,9 @@ TEST(RigPosition, CrossfadeShowsTheRetiringSongUntilItsMidpoint) {
       EXPECT_EQ(p.pendingIndex, 2);
       EXPECT_FALSE(p.countIn || p.loop || p.vampPartIndex);
       EXPECT_EQ(p.generation, std::numeric_limits<uint64_t>::max()) << c.name;
-      EXPECT_DOUBLE_EQ(p.seconds, 31.0);
-      if (c.held)
-        EXPECT_EQ(p.nextJump, (RigNextJump{0, 0, -1, 0}));
-      else
-        EXPECT_EQ(p.nextJump, (RigNextJump{2, 61440, 2, 3840})) << c.name;
+      EXPECT_DOUBLE_EQ(p.seconds, 30.0 + static_cast<double>(c.at - 100 * kSec) / 1e9) << c.name;
+      const RigNextJump expected = c.held ? RigNextJump{0, 0, -1, 0} : RigNextJump{2, 61440, 2, 3840};
+      EXPECT_EQ(p.nextJump, expected) << c.name;
     }
   }
 
