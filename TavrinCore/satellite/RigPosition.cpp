@@ -15,12 +15,15 @@ int64_t satSub(int64_t a, int64_t b) {
   return r;
 }
 
-double nonNegative(double s) { return (std::isnan(s) || s < 0) ? 0.0 : s; }
+double nonNegative(double s) {
+  return (std::isnan(s) || s < 0) ? 0.0 : s;
+}
 
 double clockSeconds(const RigClock& clock, int64_t at) {
   if (!std::isfinite(clock.anchorSeconds)) return 0.0;
   if (!clock.isPlaying) return nonNegative(clock.anchorSeconds);
-  return nonNegative(clock.anchorSeconds + static_cast<double>(satSub(at, clock.anchorHostNs)) / 1e9);
+  return nonNegative(clock.anchorSeconds +
+                     static_cast<double>(satSub(at, clock.anchorHostNs)) / 1e9);
 }
 
 // Fills the fields that follow from the seconds on one song.
@@ -61,9 +64,8 @@ RigPosition::RigPosition(const RigSong& song, const RigClock& clock, const RigCl
   setStartHostNs = latest.setStartHostNs;
 }
 
-RigPosition RigPosition::showing(const RigSong& song, const RigClock& clock,
-                                 const RigClock& latest, int64_t atRigHostNs,
-                                 const Retiring& retiring,
+RigPosition RigPosition::showing(const RigSong& song, const RigClock& clock, const RigClock& latest,
+                                 int64_t atRigHostNs, const Retiring& retiring,
                                  std::optional<uint64_t> retiringGeneration) {
   const auto& fade = latest.crossfade ? latest.crossfade : clock.crossfade;
   if (!fade) return RigPosition(song, clock, latest, atRigHostNs);
@@ -89,7 +91,8 @@ RigPosition RigPosition::showing(const RigSong& song, const RigClock& clock,
 
   RigPosition p;
   const double from = std::isfinite(fade->fromSeconds) ? fade->fromSeconds : 0.0;
-  place(p, *old, nonNegative(from + static_cast<double>(satSub(atRigHostNs, fade->fireHostNs)) / 1e9));
+  place(p, *old,
+        nonNegative(from + static_cast<double>(satSub(atRigHostNs, fade->fireHostNs)) / 1e9));
   p.isPlaying = true;
   p.isArmed = latest.isArmed;
   p.songIndex = fade->fromEntry;

@@ -241,8 +241,8 @@ void SatelliteClient::tick() {
     if (onLog) {
       std::string line = T::state + state.label();
       line += T::separator;
-      line += T::statusPings + std::to_string(pingsSent) + T::pongs + std::to_string(pongsReceived) +
-              T::clocks + std::to_string(clocksReceived);
+      line += T::statusPings + std::to_string(pingsSent) + T::pongs +
+              std::to_string(pongsReceived) + T::clocks + std::to_string(clocksReceived);
       line += T::separator;
       line += T::statusLastPong;
       line += lastPongAtNs_ < 1 ? T::dash : format1(secondsBetween(now, lastPongAtNs_));

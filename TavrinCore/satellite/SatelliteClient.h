@@ -13,14 +13,13 @@
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/MainQueue.h"
 #include "TavrinCore/platform/Uuid.h"
+#include "TavrinCore/rig/RigServer.h"
 #include "TavrinCore/rig/wire/RigClock.h"
 #include "TavrinCore/satellite/ClockOffsetEstimator.h"
 #include "TavrinCore/satellite/RigPosition.h"
 #include "TavrinCore/satellite/RigSong.h"
 
 namespace tavrin {
-
-enum class SatelliteDevice { iPad, tv, iPhone };
 
 // A satellite screen's one link to the rig: joins it, keeps the link alive,
 // follows the rig clock and turns it into a position on this host's clock.

@@ -52,8 +52,8 @@ TEST(RigPosition, PlainReadingTimesAndTicks) {
       // 1.5 ticks at 120 BPM is 1.5/1920 s: the tick rounds up, not down.
       {"tick rounds halves away from zero", playing(1.5 / 1920.0, 0), 0, 1.5 / 1920.0, 2},
       {"tick rounds below half down", playing(2.4999 / 1920.0, 0), 0, 2.4999 / 1920.0, 2},
-      {"non-finite anchor reads 0", playing(std::numeric_limits<double>::quiet_NaN(), 0), kSec,
-       0.0, 0},
+      {"non-finite anchor reads 0", playing(std::numeric_limits<double>::quiet_NaN(), 0), kSec, 0.0,
+       0},
       {"extreme host times saturate", playing(0, std::numeric_limits<int64_t>::min()),
        std::numeric_limits<int64_t>::max(), 9.223372036854775807e9, -1},
   };
@@ -138,7 +138,8 @@ TEST(RigPosition, CrossfadeShowsTheRetiringSongUntilItsMidpoint) {
       EXPECT_FALSE(p.countIn || p.loop || p.vampPartIndex);
       EXPECT_EQ(p.generation, std::numeric_limits<uint64_t>::max()) << c.name;
       EXPECT_DOUBLE_EQ(p.seconds, 30.0 + static_cast<double>(c.at - 100 * kSec) / 1e9) << c.name;
-      const RigNextJump expected = c.held ? RigNextJump{0, 0, -1, 0} : RigNextJump{2, 61440, 2, 3840};
+      const RigNextJump expected =
+          c.held ? RigNextJump{0, 0, -1, 0} : RigNextJump{2, 61440, 2, 3840};
       EXPECT_EQ(p.nextJump, expected) << c.name;
     }
   }
@@ -156,11 +157,11 @@ TEST(ClockOffsetEstimator, ChoosesTheShortestRoundTripInTheWindow) {
   ClockOffsetEstimator e;
   EXPECT_FALSE(e.estimate(0));
   // t2/t3 on a rig clock 1 s ahead.
-  e.add({0, kSec + 40, kSec + 50, 100});           // rtt 90
-  e.add({200, kSec + 230, kSec + 230, 260});       // rtt 60, offset 1 s
-  e.add({300, kSec + 500, kSec + 510, 700});       // rtt 390
-  e.add({800, kSec + 700, kSec + 600, 900});       // rig runs backwards: refused
-  e.add({900, kSec + 900, kSec + 901, 850});       // arrives before it left: refused
+  e.add({0, kSec + 40, kSec + 50, 100});      // rtt 90
+  e.add({200, kSec + 230, kSec + 230, 260});  // rtt 60, offset 1 s
+  e.add({300, kSec + 500, kSec + 510, 700});  // rtt 390
+  e.add({800, kSec + 700, kSec + 600, 900});  // rig runs backwards: refused
+  e.add({900, kSec + 900, kSec + 901, 850});  // arrives before it left: refused
   ASSERT_EQ(e.samples.size(), 3u);
   auto est = e.estimate(1000);
   ASSERT_TRUE(est);
