@@ -71,7 +71,7 @@ RigPosition RigPosition::showing(const RigSong& song, const RigClock& clock, con
   if (!fade) return RigPosition(song, clock, latest, atRigHostNs);
   const int64_t switchAt = fade->midpointHostNs();
   if (atRigHostNs >= switchAt) return RigPosition(song, clock, latest, atRigHostNs);
-  std::optional<RigSong> old = retiring ? retiring(fade->fromEntry) : std::nullopt;
+  const RigSong* old = retiring ? retiring(fade->fromEntry) : nullptr;
   if (!old || old->index != fade->fromEntry) return RigPosition(song, clock, latest, atRigHostNs);
 
   RigNextJump jump;

@@ -46,7 +46,8 @@ struct RigPosition {
   int64_t rigHostNs = 0;
   int64_t setStartHostNs = 0;
 
-  using Retiring = std::function<std::optional<RigSong>(int32_t entry)>;
+  // The song the caller holds for a setlist entry, or null; valid for the call.
+  using Retiring = std::function<const RigSong*(int32_t entry)>;
 
   // The plain reading: `clock` gives the run (time, playing, generation, next
   // jump), `latest` what changes without a new run.

@@ -387,10 +387,10 @@ void SatelliteClient::handleMarksIndex(const std::vector<OSCValue>& arguments) {
   lastMarksRequestNs = 0;
 }
 
-std::optional<RigSong> SatelliteClient::heldSong(int32_t entry) const {
+const RigSong* SatelliteClient::heldSong(int32_t entry) const {
   for (const auto* s : {&song, &upcomingSong, &previousSong})
-    if (*s && (*s)->index == entry) return *s;
-  return std::nullopt;
+    if (*s && (*s)->index == entry) return &**s;
+  return nullptr;
 }
 
 std::optional<RigClock> SatelliteClient::clockAt(int64_t r) const {
@@ -409,9 +409,16 @@ std::optional<RigPosition> SatelliteClient::position(int64_t t) const {
   int64_t r = 0;
   if (__builtin_add_overflow(t, estimate->offsetNs, &r))
     r = estimate->offsetNs > 0 ? INT64_MAX : INT64_MIN;
-  const RigClock anchor = *clockAt(r);
+  // Pick the clock in force without copying either clock.
   const RigClock& latest = *clock;
-  auto shown = heldSong(anchor.songIndex);
+  const RigClock* anchorPtr = &latest;
+  if (r < latest.anchorHostNs && previousClock && previousClock->generation != latest.generation) {
+    int64_t lead = 0;
+    if (!__builtin_sub_overflow(latest.anchorHostNs, r, &lead) && lead <= maxAnnounceLeadNs)
+      anchorPtr = &*previousClock;
+  }
+  const RigClock& anchor = *anchorPtr;
+  const RigSong* shown = heldSong(anchor.songIndex);
   const RigSong& showSong = shown ? *shown : *song;
   std::optional<uint64_t> retiringGeneration;
   if (latest.crossfade && previousClock && previousClock->songIndex == latest.crossfade->fromEntry)

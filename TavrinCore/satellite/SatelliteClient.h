@@ -63,7 +63,8 @@ class SatelliteClient {
 
   std::optional<RigClock> clockAt(int64_t rigHostNs) const;
   std::optional<RigPosition> position(int64_t localNs) const;
-  std::optional<RigSong> heldSong(int32_t entry) const;
+  // The current, upcoming or previous song of that entry; null when none is held.
+  const RigSong* heldSong(int32_t entry) const;
 
   static OSCMessage hello(const std::string& name, const std::optional<Uuid>& playerID,
                           SatelliteDevice device);

@@ -107,11 +107,9 @@ TEST(RigPosition, CrossfadeShowsTheRetiringSongUntilItsMidpoint) {
   clock.generation = 0;
   clock.crossfade = RigClock::Crossfade{1, 30.0, 100 * kSec, 4.0, false};  // midpoint 102 s
   RigClock latest = clock;
-  auto holdsOld = [&](int32_t e) -> std::optional<RigSong> {
-    return e == 1 ? std::optional(oldSong) : std::nullopt;
-  };
-  auto holdsNothing = [](int32_t) -> std::optional<RigSong> { return std::nullopt; };
-  auto holdsWrong = [&](int32_t) -> std::optional<RigSong> { return newSong; };
+  auto holdsOld = [&](int32_t e) -> const RigSong* { return e == 1 ? &oldSong : nullptr; };
+  auto holdsNothing = [](int32_t) -> const RigSong* { return nullptr; };
+  auto holdsWrong = [&](int32_t) -> const RigSong* { return &newSong; };
 
   struct Case {
     const char* name;
