@@ -21,7 +21,7 @@ RigSong bigSong() {
   RigSong song;
   song.index = 0;
   song.name = "Big";
-  song.tempoMap = TempoMap(tempo, {});
+  song.tempoMap = TempoMap(tempo, {MeterEvent{}});
   for (int i = 0; i < 200; ++i)
     song.parts.push_back({"Part", int64_t{i} * 19200, int64_t{i + 1} * 19200});
   song.endSeconds = song.lengthSeconds = song.tempoMap.seconds(int64_t{200} * 19200);
@@ -40,9 +40,9 @@ struct Fixture {
     c.songIndex = 0;
     c.sequence = 1;
     client.handlePacket(OSCPacket(c.oscMessage()), kSec);
-    client.handlePacket(OSCPacket(OSCMessage("/tavrin/pong", {int64_t{0}, int64_t{5}, int64_t{5},
-                                                              int64_t{10}})),
-                        10);
+    client.handlePacket(
+        OSCPacket(OSCMessage("/tavrin/pong", {int64_t{0}, int64_t{5}, int64_t{5}, int64_t{10}})),
+        10);
   }
 };
 
