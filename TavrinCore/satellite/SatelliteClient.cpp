@@ -321,6 +321,7 @@ void SatelliteClient::handleMessage(const OSCMessage& m, int64_t at) {
     clock.reset();
     previousClock.reset();
     landing.reset();
+    message.reset();
     setState(State::connected(rigName));
     lastClockAtNs = at;
     nonce = textArg(m, 2).value_or("");
@@ -364,8 +365,21 @@ void SatelliteClient::handleMessage(const OSCMessage& m, int64_t at) {
       welcomed_ = true;
       if (state.kind != State::Kind::connected) setState(State::connected(T::defaultRigName));
     }
+  } else if (a == RigProtocol::message) {
+    auto read = readStageMessage(m);
+    if (read && read != message) message = read;
   } else if (a == RigProtocol::marksIndex) {
     handleMarksIndex(m.arguments);
+  } else if (a == RigProtocol::playerAssign) {
+    if (playerID) return;
+    auto text = textArg(m, 0);
+    auto player = text ? Uuid::parse(*text) : std::nullopt;
+    if (!player) return;
+    ++assignsReceived;
+    if (onAssign)
+      onAssign(*player);
+    else
+      playerID = player;
   } else if (a == RigProtocol::bye) {
     welcomed_ = false;
     setState(State::waitingForRig());
@@ -385,6 +399,32 @@ void SatelliteClient::handleMarksIndex(const std::vector<OSCValue>& arguments) {
   if (onMarksIndex) onMarksIndex(marksIndex);
   std::erase_if(marksHashes, [&](const auto& kv) { return !marksIndex.count(kv.first); });
   lastMarksRequestNs = 0;
+}
+
+std::optional<RigStageMessage> SatelliteClient::readStageMessage(const OSCMessage& m) {
+  auto text = textArg(m, 0), target = textArg(m, 1);
+  auto sequence = intArg(m, 2);
+  if (!text || !target || !sequence) return std::nullopt;
+  RigStageMessage out;
+  if (!target->empty()) {
+    auto id = Uuid::parse(*target);
+    if (!id) return std::nullopt;
+    out.target = id;
+  }
+  out.text = *text;
+  out.sequence = static_cast<uint32_t>(*sequence);
+  return out;
+}
+
+std::optional<RigStageMessage> SatelliteClient::visibleMessage() const {
+  if (!message || message->text.empty()) return std::nullopt;
+  if (dismissedMessage && *dismissedMessage == message->sequence) return std::nullopt;
+  if (message->target && message->target != playerID) return std::nullopt;
+  return message;
+}
+
+void SatelliteClient::dismissMessage() {
+  if (message) dismissedMessage = message->sequence;
 }
 
 const RigSong* SatelliteClient::heldSong(int32_t entry) const {

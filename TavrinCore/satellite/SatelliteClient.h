@@ -94,6 +94,17 @@ class SatelliteClient {
   std::string endpointDescription;
   bool authRequired = false, isAuthenticated = false, authRefused = false;
   std::string nonce;
+  std::optional<RigStageMessage> message;
+  std::optional<uint32_t> dismissedMessage;
+  int64_t assignsReceived = 0;
+  std::function<void(const Uuid&)> onAssign;
+
+  // The stage message to put on screen: not dismissed, not empty, and meant
+  // for everybody or for this satellite's player.
+  std::optional<RigStageMessage> visibleMessage() const;
+  void dismissMessage();
+  // Reads "/tavrin/message": text, target UUID text (empty for all), sequence.
+  static std::optional<RigStageMessage> readStageMessage(const OSCMessage& m);
   std::map<Uuid, uint32_t> marksIndex;
   std::map<Uuid, uint32_t> marksHashes;
   int64_t lastMarksRequestNs = 0;

@@ -362,3 +362,66 @@ TEST(SatelliteClient, SelfTestAgainstTheRigOnLoopback) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+TEST(SatelliteClient, StageMessagesAndDismissal) {
+  ManualHostClock clock;
+  MainQueue main{clock};
+  SatelliteClient client("Pad", main, clock);
+  const Uuid me = *Uuid::parse("AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA");
+  const Uuid other = *Uuid::parse("BBBBBBBB-BBBB-4BBB-8BBB-BBBBBBBBBBBB");
+  auto say = [&](const std::string& text, const std::string& target, int32_t sequence) {
+    client.handlePacket(OSCPacket(OSCMessage(RigProtocol::message, {text, target, sequence})), 1);
+  };
+  client.dismissMessage();  // nothing there: nothing changes
+  EXPECT_FALSE(client.dismissedMessage);
+
+  struct Case {
+    const char* name;
+    std::optional<Uuid> player;
+    std::string text, target;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"to everybody, no player", std::nullopt, "Hi", "", true},
+      {"to me", me, "Hi", me.string(), true},
+      {"to another player", me, "Hi", other.string(), false},
+      {"to a player, I have none", std::nullopt, "Hi", other.string(), false},
+      {"empty text", std::nullopt, "", "", false},
+  };
+  int32_t sequence = 10;
+  for (const auto& c : cases) {
+    client.playerID = c.player;
+    say(c.text, c.target, ++sequence);
+    EXPECT_EQ(client.visibleMessage().has_value(), c.visible) << c.name;
+  }
+  client.playerID.reset();
+  say("Hi", "", 40);
+  client.dismissMessage();
+  EXPECT_FALSE(client.visibleMessage());
+  say("Hi", "", 40);  // the same sequence again stays hidden
+  EXPECT_FALSE(client.visibleMessage());
+  say("Again", "", 41);
+  EXPECT_TRUE(client.visibleMessage());
+  // Bad targets and missing sequences are not messages.
+  say("Bad", "not a uuid", 42);
+  EXPECT_EQ(client.message->text, "Again");
+
+  // Assignment: taken by a satellite without a player, left to the owner when it listens.
+  const auto assign = OSCPacket(OSCMessage(RigProtocol::playerAssign, {me.string()}));
+  client.handlePacket(assign, 1);
+  EXPECT_EQ(client.playerID, me);
+  EXPECT_EQ(client.assignsReceived, 1);
+  client.handlePacket(OSCPacket(OSCMessage(RigProtocol::playerAssign, {other.string()})), 1);
+  EXPECT_EQ(client.playerID, me);  // a player is kept
+  EXPECT_EQ(client.assignsReceived, 1);
+  client.playerID.reset();
+  std::optional<Uuid> told;
+  client.onAssign = [&](const Uuid& u) { told = u; };
+  client.handlePacket(assign, 1);
+  EXPECT_EQ(told, me);
+  EXPECT_FALSE(client.playerID);
+}
+
+}  // namespace tavrin
