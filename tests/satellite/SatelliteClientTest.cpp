@@ -425,3 +425,72 @@ TEST(SatelliteClient, StageMessagesAndDismissal) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+TEST(SatelliteClient, WatchdogsWhileWelcomed) {
+  SilentRig rig;
+  ClientHarness h;
+  h.client.connect("127.0.0.1", rig.port());
+  ASSERT_TRUE(h.pumpUntil([&] { return h.client.state == State::waitingForRig(); }));
+  const int64_t welcomedAt = h.clock.nowNanos();
+  h.client.handlePacket(OSCPacket(OSCMessage(RigProtocol::welcome, {"Stage"})), welcomedAt);
+  ASSERT_EQ(h.client.state, State::connected("Stage"));
+
+  // Pongs keep coming but no clock: after more than 5 s the client waits for the rig again,
+  // keeping its transport.
+  OSCUDPClient* transport = h.client.transport();
+  for (int i = 0; i < 50; ++i) {
+    h.step();
+    const int64_t now = h.clock.nowNanos();
+    h.client.handlePacket(pong(now, now, now), now);
+    rig.drain();
+  }
+  EXPECT_EQ(h.client.state, State::connected("Stage"));  // exactly 5 s is not yet too long
+  h.step();
+  EXPECT_EQ(h.client.state, State::waitingForRig());
+  EXPECT_FALSE(h.client.welcomed());
+  EXPECT_EQ(h.client.transport(), transport);
+  EXPECT_NE(std::find(h.logs.begin(), h.logs.end(),
+                      "no clock for 5 s (pongs still arriving: last 0.1 s ago)"),
+            h.logs.end());
+
+  // Welcomed again, then the pongs stop: more than 4 s later the client waits and reconnects.
+  h.client.handlePacket(OSCPacket(OSCMessage(RigProtocol::welcome, {"Stage"})), h.clock.nowNanos());
+  h.states.clear();
+  // The last pong came 0.1 s before the welcome: 3.9 s more are still within the time-out.
+  for (int i = 0; i < 39; ++i) {
+    h.step();
+    const int64_t now = h.clock.nowNanos();
+    h.client.handlePacket(clockPacket(uint32_t(100 + i)), now);
+  }
+  EXPECT_EQ(h.client.reconnects, 0);
+  h.step();
+  EXPECT_EQ(h.client.reconnects, 1);
+  EXPECT_EQ(h.states, (std::vector<State>{State::waitingForRig(), State::connecting()}));
+}
+
+// A rig that is not there yet answers with "port unreachable"; the client's
+// socket takes it as passing and hears the rig once it comes up on that port.
+TEST(SatelliteClient, RefusedDatagramsDoNotEndTheLink) {
+  uint16_t port = 0;
+  {
+    SilentRig probe;
+    port = probe.port();
+  }
+  ClientHarness h;
+  h.client.connect("127.0.0.1", port);
+  ASSERT_TRUE(h.pumpUntil([&] { return h.client.state == State::waitingForRig(); }));
+  for (int i = 0; i < 5; ++i) h.step();  // pings into a closed port
+  h.main.runDue();
+  EXPECT_EQ(h.client.state, State::waitingForRig());
+
+  RigServer server("Late rig", h.main, h.clock);
+  server.transport().setBindAddress("127.0.0.1");
+  server.start(port, false);
+  for (int i = 0; i < 15; ++i) h.step();  // the hello repeat on tick 20
+  ASSERT_TRUE(h.pumpUntil([&] { return h.client.state == State::connected("Late rig"); }));
+  server.stop();
+}
+
+}  // namespace tavrin
