@@ -28,9 +28,9 @@ struct RigSong {
   double lengthSeconds = 0;
   TempoMap tempoMap;
   TimecodeDomain timecode;
-  std::vector<RigSongPart> parts;
+  std::vector<RigSongPart> parts;  // in song order, not overlapping
 
-  // The first part whose span holds the tick.
+  // The part whose span holds the tick.
   std::optional<int> part(int64_t tick) const;
   bool operator==(const RigSong&) const = default;
 };
