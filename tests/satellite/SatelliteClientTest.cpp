@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <asio.hpp>
+#include <cmath>
 #include <limits>
 
 #include "TavrinCore/rig/wire/RigProtocol.h"
@@ -309,8 +311,8 @@ TEST(SatelliteClient, TickSchedulePingsHellosAndReconnects) {
   EXPECT_NE(std::find(h.logs.begin(), h.logs.end(),
                       "reconnect #1: last pong never, socket up 4.1 s, pings 24 pongs 0 clocks 0"),
             h.logs.end());
-  EXPECT_EQ(h.client.state, State::connecting());
-  // The fresh transport greets again and its tick count starts over.
+  // The fresh transport greets again (its ready report comes from its own
+  // thread, whenever that runs) and its tick count starts over.
   ASSERT_TRUE(h.pumpUntil([&] { return h.client.state == State::waitingForRig(); }));
   EXPECT_EQ(h.client.ticks(), 0);
 
@@ -467,7 +469,10 @@ TEST(SatelliteClient, WatchdogsWhileWelcomed) {
   EXPECT_EQ(h.client.reconnects, 0);
   h.step();
   EXPECT_EQ(h.client.reconnects, 1);
-  EXPECT_EQ(h.states, (std::vector<State>{State::waitingForRig(), State::connecting()}));
+  // Then the fresh transport's ready report, from its own thread, whenever it comes.
+  ASSERT_GE(h.states.size(), 2u);
+  EXPECT_EQ(h.states[0], State::waitingForRig());
+  EXPECT_EQ(h.states[1], State::connecting());
 }
 
 // A rig that is not there yet answers with "port unreachable"; the client's
@@ -491,6 +496,74 @@ TEST(SatelliteClient, RefusedDatagramsDoNotEndTheLink) {
   for (int i = 0; i < 15; ++i) h.step();  // the hello repeat on tick 20
   ASSERT_TRUE(h.pumpUntil([&] { return h.client.state == State::connected("Late rig"); }));
   server.stop();
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+// The rig runs 2.5 s ahead of this host; its engine plays from rig time 100 s and the rig
+// re-anchors its clock every 0.1 s with the engine's own (slightly late) report. Readings at
+// 60 Hz over 30 s stay within 5 ms of the engine's transport; a crossfade shows the leaving
+// song until its midpoint and the new one from then on.
+TEST(SatelliteClient, FollowsPlayAndCrossfadesOnTheLocalClock) {
+  ManualHostClock clock;
+  MainQueue main{clock};
+  SatelliteClient client("Pad", main, clock);
+  const int64_t offset = 2'500'000'000;
+  const int64_t start = 100 * kSec;
+  RigSong oldSong, newSong;
+  oldSong.index = 1;
+  oldSong.name = "Old";
+  newSong.index = 2;
+  newSong.name = "New";
+  client.song = oldSong;
+  // Pongs with 300 µs each way.
+  for (int i = 0; i < 3; ++i) {
+    const int64_t t1 = (90 + i) * kSec;
+    client.handlePacket(pong(t1, t1 + 300'000 + offset, t1 + 310'000 + offset), t1 + 610'000);
+  }
+  ASSERT_TRUE(client.sync && client.sync->isLocked);
+
+  auto engineSeconds = [&](int64_t rig) { return double(rig - start) / 1e9; };
+  uint32_t sequence = 0;
+  double worst = 0;
+  int64_t nextClock = start;
+  for (int64_t local = start - offset; local < start - offset + 30 * kSec; local += 16'666'667) {
+    const int64_t rig = local + offset;
+    while (nextClock <= rig) {
+      RigClock c;
+      c.isPlaying = true;
+      c.generation = 1;
+      c.songIndex = 1;
+      c.sequence = ++sequence;
+      c.anchorHostNs = nextClock - 1'000'000;  // reported 1 ms late, with its seconds
+      c.anchorSeconds = engineSeconds(c.anchorHostNs);
+      client.handlePacket(OSCPacket(c.oscMessage()), nextClock - offset);
+      nextClock += 100'000'000;
+    }
+    auto p = client.position(local);
+    ASSERT_TRUE(p);
+    worst = std::max(worst, std::abs(p->seconds - engineSeconds(rig)));
+  }
+  EXPECT_LE(worst, 0.005);
+
+  // Crossfade from entry 1 into entry 2 fired at rig 140 s over 4 s: midpoint 142 s.
+  client.upcomingSong = newSong;
+  RigClock c;
+  c.isPlaying = true;
+  c.generation = 2;
+  c.songIndex = 2;
+  c.sequence = ++sequence;
+  c.anchorHostNs = 140 * kSec;
+  c.crossfade = RigClock::Crossfade{1, 40.0, 140 * kSec, 4.0, false};
+  client.handlePacket(OSCPacket(c.oscMessage()), 140 * kSec - offset);
+  ASSERT_EQ(client.song->name, "New");
+  ASSERT_EQ(client.previousSong->name, "Old");
+  EXPECT_EQ(client.position(142 * kSec - offset - 1)->songName, "Old");
+  EXPECT_EQ(client.position(142 * kSec - offset - 1)->generation, 1u);
+  EXPECT_EQ(client.position(142 * kSec - offset)->songName, "New");
+  EXPECT_EQ(client.position(142 * kSec - offset)->generation, 2u);
 }
 
 }  // namespace tavrin
