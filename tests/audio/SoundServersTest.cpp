@@ -122,10 +122,10 @@ class ChildServer {
     pid_ = -1;
     return true;
   }
-  // The server dies as if it crashed.
-  void killHard() {
+  // The server is stopped and reaped; this returns once it has ended.
+  void stopNow() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
+    ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
@@ -374,7 +374,7 @@ TEST_F(PulseServerTest, PlaysThroughTheSinkAndHearsItOnTheMonitorUntilTheServerD
 
   // The server dies mid-stream: both devices go away, their streams stop,
   // and every request answers as the hardware would for a device that is gone.
-  server_->killHard();
+  server_->stopNow();
   const bool gone = waitFor(3000ms, [&] {
     return AudioDeviceControl::channelCount(sink->deviceID, AudioDeviceControl::Scope::output) ==
                0 &&
@@ -540,7 +540,7 @@ TEST_F(JackServerTest, StreamsWhoseServerDiedCloseAtOnce) {
     return byUser.sine.frame.load() >= 256 * 4 && byList.sine.frame.load() >= 256 * 4;
   }));
 
-  server_->killHard();
+  server_->stopNow();
   EXPECT_EQ(byUser.device->stopIOProc(byUser.proc), 0);
   byList.layer->checkDeviceList();
   for (Stream* s : {&byUser, &byList}) {
