@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TavrinCore/warp/WarpPlan.h"
-#include "TavrinCore/warp/WarpTime.h"
+#include "TavrinCore/timebase/WarpTime.h"
 
 struct TvWarp;
 
