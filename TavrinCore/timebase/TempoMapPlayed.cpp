@@ -11,7 +11,9 @@ namespace tavrin {
 
 namespace {
 
-double clampBPM(double bpm) { return std::clamp(bpm, TempoMap::minBPM, TempoMap::maxBPM); }
+double clampBPM(double bpm) {
+  return std::clamp(bpm, TempoMap::minBPM, TempoMap::maxBPM);
+}
 
 TempoEvent scaledCopy(const TempoEvent& e, double ratio) {
   TempoEvent out = e;
@@ -20,7 +22,9 @@ TempoEvent scaledCopy(const TempoEvent& e, double ratio) {
   return out;
 }
 
-int64_t nearestTick(double tick) { return timemath::roundedInt64(tick); }
+int64_t nearestTick(double tick) {
+  return timemath::roundedInt64(tick);
+}
 
 }  // namespace
 
@@ -98,8 +102,8 @@ TempoMap TempoMap::played(const WarpTime& warp) const {
     }
 
     // Input events before the ramp, at the ratio in force there.
-    for (size_t j = firstAbove(prevEnd == 0 ? -1 : prevEnd); j < in.size() && in[j].tick < startTick;
-         ++j) {
+    for (size_t j = firstAbove(prevEnd == 0 ? -1 : prevEnd);
+         j < in.size() && in[j].tick < startTick; ++j) {
       TempoEvent e = scaledCopy(in[j], prevRatio);
       if (auto end = rampEndOf(j); end && *end > startTick) {
         e.endBPM = clampBPM(prevRatio * tempoJustBefore(startTick));

@@ -10,7 +10,9 @@ namespace {
 
 using Ramp = WarpTime::Ramp;
 
-TempoMap flat(double bpm) { return TempoMap({TempoEvent{0, bpm, {}, {}}}, {MeterEvent{0, {}}}); }
+TempoMap flat(double bpm) {
+  return TempoMap({TempoEvent{0, bpm, {}, {}}}, {MeterEvent{0, {}}});
+}
 
 TEST(TempoMapPlayed, ScaledKeepsMapForUnusableRatiosAndClamps) {
   const TempoMap map = flat(950);
@@ -34,18 +36,21 @@ TEST(TempoMapPlayed, WarpRampsAndSteps) {
       {"ramp to 1.2 from 10 s to 20 s",
        WarpTime::make(1, Ramp{1.2, 10, 20}),
        {{0, 120, {}, {}}, {19200, 120, 144.0, 19200}, {38400, 144, {}, {}}}},
-      {"step to 1.5 at 10 s", WarpTime::make(1, Ramp{1.5, 10, 10}),
+      {"step to 1.5 at 10 s",
+       WarpTime::make(1, Ramp{1.5, 10, 10}),
        {{0, 120, {}, {}}, {19200, 180, {}, {}}}},
       {"ramp whose ends round to one tick",
        WarpTime::make(1, Ramp{2, 10, 10.0001}),
        {{0, 120, {}, {}}, {19200, 120, 240.0, 1}, {19201, 240, {}, {}}}},
-      {"ramp from before zero", WarpTime::make(1, Ramp{2, -5, 5}),
+      {"ramp from before zero",
+       WarpTime::make(1, Ramp{2, -5, 5}),
        {{0, 180, 240.0, 9600}, {9600, 240, {}, {}}}},
       {"constant stretch between two ramps",
        WarpTime::make(1, std::vector<Ramp>{{2, 0, 5}, {1, 10, 10}}),
        {{0, 120, 240.0, 9600}, {9600, 240, {}, {}}, {19200, 120, {}, {}}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(flat(120).played(c.warp).tempoEvents(), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(flat(120).played(c.warp).tempoEvents(), c.expected) << c.name;
 }
 
 TEST(TempoMapPlayed, InputRampGetsQuarterBreakpoints) {
