@@ -18,6 +18,7 @@
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/timebase/Quantization.h"
 #include "TavrinCore/timebase/TempoMap.h"
+#include "TavrinCore/warp/Warp.h"
 
 namespace tavrin {
 
@@ -76,7 +77,7 @@ struct Song {
   std::optional<json::Value> beatMap;
   std::optional<Quantization> quantize;
   std::optional<std::string> key;
-  std::optional<json::Value> warp;  // absent: the song plays as recorded
+  std::optional<Warp> warp;  // absent: the song plays as recorded
 
   // The sync settings of a new song: every output off, chase off.
   static json::Value defaultSync();

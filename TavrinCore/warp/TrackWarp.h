@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "TavrinCore/platform/Json.h"
 
@@ -17,6 +18,17 @@ struct TrackWarp {
 
   // Means the same as no warp.
   bool isDefault() const { return *this == TrackWarp{}; }
+  double offsetPitch() const {
+    return static_cast<double>(offsetSemitones) + static_cast<double>(offsetCents) / 100.0;
+  }
+  // Flags as given, offsets brought into their ranges.
+  static TrackWarp make(std::optional<bool> followsTempo, std::optional<bool> transposes,
+                        int64_t offsetSemitones, int64_t offsetCents);
+
+  // Whether a track of this name carries pitch: drums, percussion, click,
+  // spoken guides, count-ins and loops are not transposed. Decided word by
+  // word from the lower-cased name.
+  static bool transposesByDefault(std::string_view name);
 
   // Every key is read on its own and leniently: a value of the wrong type
   // counts as absent. Offsets are brought into their ranges.
