@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TavrinCore/chords/SongKey.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
@@ -18,6 +19,7 @@
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/timebase/Quantization.h"
 #include "TavrinCore/timebase/TempoMap.h"
+#include "TavrinCore/timebase/WarpTime.h"
 #include "TavrinCore/warp/Warp.h"
 
 namespace tavrin {
@@ -97,6 +99,20 @@ struct Song {
   // to a bar line, never before the start of bar index emptySongBars.
   int64_t contentEndTick() const;
   int64_t endFrame(double sampleRate, int64_t longestStemFrames) const;
+  // The same end measured on another tempo map (the map as played).
+  int64_t endFrame(const TempoMap& map, double sampleRate, int64_t longestStemFrames) const;
+
+  // Played time from the warp: its ratio, and its tempo returns as ramps in
+  // recorded seconds of the tempo map.
+  WarpTime playedTime() const;
+  // The stored key when it reads as one, else one guessed from the main
+  // chord lane.
+  std::optional<SongKey> keyOrGuess() const;
+  // "D → E · 120 → 126"; absent without a warp that changes anything.
+  std::optional<std::string> warpLabel() const;
+  // Keeps a live key change: the semitones join the warp's, tempo returns
+  // and key steps are dropped, and a warp left at the identity goes.
+  void keepKeyChange(int64_t semitones);
 
   std::vector<FlatTrack> flattenedTracks() const;
   std::optional<Track> track(const Uuid& trackID) const;

@@ -14,8 +14,8 @@ namespace {
 TEST(Warp, ClampRatio) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::pair<double, double> cases[] = {
-      {std::nan(""), 1.0}, {inf, 1.0},   {0, 1.0},    {-1, 1.0},         {0.7, 0.75},
-      {0.75, 0.75},        {1.3, 1.25},  {1.23456, 1.2346}, {0.800049, 0.8}, {1.05, 1.05},
+      {std::nan(""), 1.0}, {inf, 1.0},  {0, 1.0},          {-1, 1.0},       {0.7, 0.75},
+      {0.75, 0.75},        {1.3, 1.25}, {1.23456, 1.2346}, {0.800049, 0.8}, {1.05, 1.05},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Warp::clampRatio(in), out) << in;
 }
