@@ -201,10 +201,17 @@ WarpPlan::Layout WarpPlan::layout(const Track& track) const {
   ratios.reserve(track.regions.size());
   for (const AudioRegion& region : track.regions) {
     const Conform& c = conform(region, track);
-    Source source = Source::make(region.file ? region.file->path : track.audio.path, c);
-    keys.push_back(source.key);
     conforms.push_back(c);
     ratios.push_back(c.ratio);
+    // Most regions read the track's own file under the track's conform: their
+    // key is the own key, without printing it again.
+    if (!regionConforms.count(region.id) &&
+        (!region.file || region.file->path == track.audio.path)) {
+      keys.push_back(out.own.key);
+      continue;
+    }
+    Source source = Source::make(region.file ? region.file->path : track.audio.path, c);
+    keys.push_back(source.key);
     if (source.key != out.own.key &&
         std::find(out.extras.begin(), out.extras.end(), source) == out.extras.end())
       out.extras.push_back(std::move(source));
