@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "TavrinCore/chords/SongKey.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
@@ -15,12 +14,12 @@
 #include "TavrinCore/song/SongView.h"
 #include "TavrinCore/song/TextLane.h"
 #include "TavrinCore/song/TrackNode.h"
+#include "TavrinCore/song/Warp.h"
 #include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/timebase/Quantization.h"
 #include "TavrinCore/timebase/TempoMap.h"
 #include "TavrinCore/timebase/WarpTime.h"
-#include "TavrinCore/warp/Warp.h"
 
 namespace tavrin {
 
@@ -105,11 +104,6 @@ struct Song {
   // Played time from the warp: its ratio, and its tempo returns as ramps in
   // recorded seconds of the tempo map.
   WarpTime playedTime() const;
-  // The stored key when it reads as one, else one guessed from the main
-  // chord lane.
-  std::optional<SongKey> keyOrGuess() const;
-  // "D → E · 120 → 126"; absent without a warp that changes anything.
-  std::optional<std::string> warpLabel() const;
   // Keeps a live key change: the semitones join the warp's, tempo returns
   // and key steps are dropped, and a warp left at the identity goes.
   void keepKeyChange(int64_t semitones);

@@ -1,9 +1,7 @@
-// A song's warp as the rest of the system reads it: played time, key, label.
+// A song's warp as the rest of the system reads it: played time, end, kept key changes.
 #include <algorithm>
 
-#include "TavrinCore/chords/ChordKey.h"
 #include "TavrinCore/song/Song.h"
-#include "TavrinCore/warp/Texts.h"
 
 namespace tavrin {
 
@@ -20,47 +18,6 @@ WarpTime Song::playedTime() const {
   for (const TempoReturn& r : w.ramps)
     ramps.push_back({r.toRatio, tempoMap.seconds(r.startTick), tempoMap.seconds(r.endTick)});
   return WarpTime::make(w.tempoRatio, ramps);
-}
-
-std::optional<SongKey> Song::keyOrGuess() const {
-  if (key) {
-    if (auto k = SongKey::fromText(*key)) return k;
-  }
-  std::vector<std::string> texts;
-  texts.reserve(chords.regions.size());
-  for (const auto& r : chords.regions) texts.push_back(r.text);
-  if (auto guess = ChordKey::guess(texts)) return SongKey(*guess);
-  return std::nullopt;
-}
-
-std::optional<std::string> Song::warpLabel() const {
-  if (!warp) return std::nullopt;
-  const Warp& w = *warp;
-  if (w.tempoRatio == 1.0 && w.semitones == 0 && w.cents == 0 && w.ramps.empty() &&
-      w.keySteps.empty())
-    return std::nullopt;
-  std::vector<std::string> parts;
-  if (w.semitones != 0 || w.cents != 0) {
-    std::optional<SongKey> k = w.cents == 0 ? keyOrGuess() : std::nullopt;
-    if (k)
-      parts.push_back(k->title() + texts::warp::kArrow +
-                      k->transposed(static_cast<int>(w.semitones)).title());
-    else
-      parts.push_back(Warp::signedSemitones(w.semitones, w.cents));
-  }
-  if (w.tempoRatio != 1.0 || !w.ramps.empty()) {
-    const double b = tempoMap.tempo(0);
-    std::string tempo = Warp::bpmText(b) + texts::warp::kArrow + Warp::bpmText(w.tempoRatio * b);
-    if (!w.ramps.empty())
-      tempo += texts::warp::kReturnArrow + Warp::bpmText(w.ramps.back().toRatio * b);
-    parts.push_back(std::move(tempo));
-  }
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += texts::warp::kSeparator;
-    out += parts[i];
-  }
-  return out;
 }
 
 void Song::keepKeyChange(int64_t n) {

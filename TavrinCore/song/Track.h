@@ -10,7 +10,7 @@
 #include "TavrinCore/song/AudioFileRef.h"
 #include "TavrinCore/song/AudioRegion.h"
 #include "TavrinCore/song/OutputRouting.h"
-#include "TavrinCore/warp/TrackWarp.h"
+#include "TavrinCore/song/TrackWarp.h"
 
 namespace tavrin {
 

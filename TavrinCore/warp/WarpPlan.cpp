@@ -1,14 +1,17 @@
 #include "TavrinCore/warp/WarpPlan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string_view>
 
 #include "TavrinCore/chords/ChordNaming.h"
 #include "TavrinCore/chords/ChordTranspose.h"
 #include "TavrinCore/setlist/SongLength.h"
 #include "TavrinCore/timebase/TempoMap.h"
+#include "TavrinCore/warp/SongWarp.h"
 
 namespace tavrin {
 
@@ -35,6 +38,17 @@ std::vector<std::vector<size_t>> blocksOf(const std::vector<AudioRegion>& region
   return blocks;
 }
 
+// The shortest text that reads back as the same double, always with a
+// decimal point or an exponent (1.0, 0.5, 1e-07), so every double has one
+// text and different doubles different texts.
+void appendNumber(std::string& out, double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+  out += text;
+  if (text.find_first_of(".eEn") == std::string_view::npos) out += ".0";
+}
+
 bool overlaps(const WarpTime::Ramp& ramp, double from, double to) {
   return to > ramp.start && from < ramp.end;
 }
@@ -56,18 +70,24 @@ Conform Conform::make(double ratio, double semitones, std::optional<WarpTime::Ra
 
 std::string Source::keyOf(const std::string& path, const Conform& c) {
   std::string key = path;
+  key.reserve(path.size() + 32 + 40 * (c.ramps.size() + c.pitchSteps.size()));
   key += "\x1fr";
-  key += formatShortestDouble(c.ratio);
-  key += "s";
-  key += formatShortestDouble(c.semitones);
+  appendNumber(key, c.ratio);
+  key += 's';
+  appendNumber(key, c.semitones);
   for (const WarpTime::Ramp& r : c.ramps) {
-    key += "x" + formatShortestDouble(r.toRatio);
-    key += "@" + formatShortestDouble(r.start);
-    key += "-" + formatShortestDouble(r.end);
+    key += 'x';
+    appendNumber(key, r.toRatio);
+    key += '@';
+    appendNumber(key, r.start);
+    key += '-';
+    appendNumber(key, r.end);
   }
   for (const WarpPlan::PitchStep& p : c.pitchSteps) {
-    key += "k" + formatShortestDouble(p.semitones);
-    key += "@" + formatShortestDouble(p.at);
+    key += 'k';
+    appendNumber(key, p.semitones);
+    key += '@';
+    appendNumber(key, p.at);
   }
   return key;
 }
@@ -360,7 +380,7 @@ Song WarpPlan::played(const Song& song) const {
   if (semitones != 0) {
     // Chord charts show the key in force at the end of the song.
     const int shift = static_cast<int>(std::clamp<int64_t>(semitones, -1000, 1000));
-    const std::optional<SongKey> key = song.keyOrGuess();
+    const std::optional<SongKey> key = SongWarp::keyOrGuess(song);
     const std::optional<SongKey> playedKey =
         key ? std::optional<SongKey>(key->transposed(shift)) : std::nullopt;
     transposeLane(out.chords, shift, key, playedKey);

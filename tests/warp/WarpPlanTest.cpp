@@ -2,6 +2,7 @@
 
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/TrackGroup.h"
+#include "TavrinCore/warp/SongWarp.h"
 #include "TavrinCore/warp/WarpPlan.h"
 
 namespace tavrin {
@@ -258,9 +259,9 @@ TEST(WarpPlan, PlayedFadesUnderRampsAndEndFrame) {
 TEST(WarpPlan, SongKeyLabelAndKeptKeyChange) {
   Song s = song({}, Warp::make(1.05, 2));
   s.key = "D";
-  EXPECT_EQ(s.warpLabel(), "D \u2192 E \u00b7 120 \u2192 126");
+  EXPECT_EQ(SongWarp::warpLabel(s), "D \u2192 E \u00b7 120 \u2192 126");
   s.warp = Warp::make(1.1, 0, 0, {TempoReturn::make(1.0, 0, 960)});
-  EXPECT_EQ(s.warpLabel(), "120 \u2192 132 \u21a9 120");
+  EXPECT_EQ(SongWarp::warpLabel(s), "120 \u2192 132 \u21a9 120");
   s.keepKeyChange(3);
   EXPECT_EQ(s.warp, Warp::make(1.1, 3));
   s.warp = Warp::make(1.0, 2);

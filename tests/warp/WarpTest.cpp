@@ -5,8 +5,8 @@
 
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/song/Track.h"
-#include "TavrinCore/warp/TrackWarp.h"
-#include "TavrinCore/warp/Warp.h"
+#include "TavrinCore/song/TrackWarp.h"
+#include "TavrinCore/song/Warp.h"
 
 namespace tavrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "TavrinCore/warp/TrackWarp.h"
+#include "TavrinCore/song/TrackWarp.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
-#include "TavrinCore/warp/Warp.h"
+#include "TavrinCore/song/Warp.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "TavrinCore/warp/Texts.h"
+#include "TavrinCore/song/Texts.h"
 
 namespace tavrin {
 
