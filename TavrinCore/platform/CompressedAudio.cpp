@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
 #include "TavrinCore/platform/Texts.h"
@@ -131,12 +133,12 @@ void toPlanes(const AVFrame& frame, int64_t channels, std::vector<std::vector<fl
           out[i] = reinterpret_cast<const int16_t*>(frame.extended_data[c])[i] / 32768.0f;
           break;
         case AV_SAMPLE_FMT_S16:
-          out[i] = reinterpret_cast<const int16_t*>(frame.extended_data[0])[i * chans + c] /
-                   32768.0f;
+          out[i] =
+              reinterpret_cast<const int16_t*>(frame.extended_data[0])[i * chans + c] / 32768.0f;
           break;
         case AV_SAMPLE_FMT_S32P:
-          out[i] = static_cast<float>(
-              reinterpret_cast<const int32_t*>(frame.extended_data[c])[i] / 2147483648.0);
+          out[i] = static_cast<float>(reinterpret_cast<const int32_t*>(frame.extended_data[c])[i] /
+                                      2147483648.0);
           break;
         case AV_SAMPLE_FMT_S32:
           out[i] = static_cast<float>(
@@ -150,18 +152,25 @@ void toPlanes(const AVFrame& frame, int64_t channels, std::vector<std::vector<fl
   }
 }
 
+// libav speaks to stderr by default; every failure here reaches the caller
+// as an AudioFileError with the reason instead.
+void quietLibav() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
 }  // namespace
 
 AudioFileFormat decodeCompressedAudio(const std::filesystem::path& file,
                                       const DecodedAudioStart& start,
                                       const DecodedAudioBlock& block) {
+  quietLibav();
   Decoding d;
   openRegular(d.source, file);
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIOBufferBytes));
   if (!buffer) failNotMp4(AVERROR(ENOMEM));
-  d.io = avio_alloc_context(buffer, kIOBufferBytes, 0, &d.source, readPacket, nullptr,
-                            seekSource);
+  d.io = avio_alloc_context(buffer, kIOBufferBytes, 0, &d.source, readPacket, nullptr, seekSource);
   if (!d.io) {
     av_free(buffer);
     failNotMp4(AVERROR(ENOMEM));
@@ -178,8 +187,7 @@ AudioFileFormat decodeCompressedAudio(const std::filesystem::path& file,
   av_dict_free(&options);
   if (opened < 0) failNotMp4(opened);  // d.format is freed and nulled by the failed open
 
-  const int streamIndex =
-      av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  const int streamIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (streamIndex < 0) throw AudioFileError(T::kAudioNoSound);
   const AVStream* stream = d.format->streams[streamIndex];
   const AVCodecID codecID = stream->codecpar->codec_id;

@@ -163,8 +163,8 @@ TEST(M4aImport, FilesThatAreNotDecodableAacAreRefused) {
   }
   // A WAV under an M4A name is not read as WAV: only MP4 is ever opened here.
   {
-    AudioFileWriter writer(dir / "Wave.m4a", AudioContainer::wav, AudioSampleFormat::pcm16,
-                           kRate, 1);
+    AudioFileWriter writer(dir / "Wave.m4a", AudioContainer::wav, AudioSampleFormat::pcm16, kRate,
+                           1);
     std::vector<float> silence(4800);
     writer.writeInterleaved(silence.data(), 4800);
     writer.close();
