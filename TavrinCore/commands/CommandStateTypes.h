@@ -120,6 +120,7 @@ struct RemoteAction {
   Kind kind = Kind::play;
   std::optional<int64_t> number;  // selectSong, goToBar, jumpToPart, vampCount (none: endless)
   bool flag = false;              // click, vamp
+  std::string command;            // command: the command's identifier
   bool operator==(const RemoteAction&) const = default;
 };
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "TavrinCore/platform/Json.h"
 
 namespace tavrin {
 
@@ -35,18 +39,42 @@ struct KeyBinding {
     std::string character;
 
     static Key named_(Named n) { return {n, {}}; }
+    // A character key, folded to lower case when that gives one character.
     static Key of(std::string_view character);
-    bool operator==(const Key&) const = default;
+    // The key a stored name gives: one of the fourteen names (exact case) or
+    // a single character taken as written; nothing otherwise.
+    static std::optional<Key> fromName(std::string_view name);
+
+    // The stored name: "pageUp", or the character itself.
+    std::string name() const;
+    // The key's part of a display text (⇥, Page Up, the upper-cased character).
+    std::string display() const;
+
+    // Characters compare by canonical equivalence: two spellings of "é" are
+    // the same key.
+    bool operator==(const Key& other) const;
   };
 
-  enum Modifier : uint8_t { command = 1, shift = 2, option = 4, control = 8 };
+  // Modifier bits; bits outside these four that a file carries are kept.
+  static constexpr int64_t command = 1;
+  static constexpr int64_t shift = 2;
+  static constexpr int64_t option = 4;
+  static constexpr int64_t control = 8;
 
   Key key;
-  uint8_t modifiers = 0;
+  int64_t modifiers = 0;
 
   // A character key with modifiers; a letter is stored in lower case.
-  KeyBinding(std::string_view character, uint8_t modifiers = 0);
-  KeyBinding(Key key, uint8_t modifiers) : key(std::move(key)), modifiers(modifiers) {}
+  KeyBinding(std::string_view character, int64_t modifiers = 0);
+  KeyBinding(Key key, int64_t modifiers) : key(std::move(key)), modifiers(modifiers) {}
+
+  // ⌃⌥⇧⌘ (those held, in that order) and the key's display text.
+  std::string display() const;
+
+  // Stored form: {"key": name, "modifiers": bits}. A key that is neither a
+  // name nor one character is refused with "not a key: " and the text.
+  static KeyBinding decode(const json::Reader& reader);
+  json::Value encode() const;
 
   // Shift held with a character that is neither a letter nor a digit: the
   // character ("?") already implies shift.
@@ -62,4 +90,17 @@ struct KeyBinding {
   bool operator==(const KeyBinding&) const = default;
 };
 
+// Agrees with equality: characters hash by their canonical composition.
+size_t hashValue(const KeyBinding::Key& key);
+size_t hashValue(const KeyBinding& binding);
+
 }  // namespace tavrin
+
+template <>
+struct std::hash<tavrin::KeyBinding> {
+  size_t operator()(const tavrin::KeyBinding& b) const { return tavrin::hashValue(b); }
+};
+template <>
+struct std::hash<tavrin::KeyBinding::Key> {
+  size_t operator()(const tavrin::KeyBinding::Key& k) const { return tavrin::hashValue(k); }
+};

@@ -4,8 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "TavrinCore/midi/Texts.h"
 #include "TavrinCore/platform/JsonRaw.h"
 #include "TavrinCore/platform/JsonUuid.h"
+#include "TavrinCore/platform/SystemLog.h"
 #include "TavrinCore/setlist/Texts.h"
 
 namespace tavrin {
@@ -114,7 +116,16 @@ Setlist Setlist::decode(const json::Reader& r) {
   if (auto list = r.optArray("players"))
     for (const auto& item : *list) s.players.push_back(Player::decode(item));
   if (auto rig = r.find("rig")) s.rig = SetlistRig::decode(*rig);
-  if (auto mapping = r.find("mapping")) s.mapping = MappingLayer::decode(*mapping);
+  if (auto mapping = r.find("mapping")) {
+    s.mapping = MappingLayer::decode(*mapping);
+    // One bad entry must not keep the band from opening its show: it is kept
+    // as read and left out, and named here once.
+    if (auto bad = s.mapping.unreadableEntries(); !bad.empty()) {
+      std::string line = texts::midi::kUnreadableEntriesStart;
+      for (size_t i = 0; i < bad.size(); ++i) line += (i ? "; " : "") + bad[i];
+      systemLog(line);
+    }
+  }
   if (auto list = r.optArray("messagePresets")) {
     s.messagePresets.emplace();
     for (const auto& item : *list) s.messagePresets->push_back(item.asString());
