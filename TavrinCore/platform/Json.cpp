@@ -31,7 +31,9 @@ std::string write(const Value& value, WriteOptions options) {
 Value parse(std::string_view text) {
   try {
     return Value::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Not only syntax errors: a number out of range ("1e400") is the
+    // library's out_of_range, and every caller expects our Error.
     throw Error(std::string(T::kJsonNotJson) + e.what());
   }
 }

@@ -1,6 +1,9 @@
 #include "TavrinCore/platform/UserDefaults.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 #include "TavrinCore/platform/AtomicFile.h"
@@ -58,8 +61,17 @@ std::optional<std::string> UserDefaults::string(std::string_view key) const {
 std::optional<int64_t> UserDefaults::integer(std::string_view key) const {
   auto v = value(key);
   if (!v || !v->is_number()) return std::nullopt;
-  if (v->is_number_float()) return static_cast<int64_t>(v->get<double>());
-  return v->get<int64_t>();
+  // A stored number beyond the range of an integer (1e300) would make the
+  // conversion undefined: it reads as the nearest integer that exists.
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  if (v->is_number_unsigned()) return static_cast<int64_t>(std::min<uint64_t>(v->get<uint64_t>(), kMax));
+  if (v->is_number_integer()) return v->get<int64_t>();
+  const double d = v->get<double>();
+  if (std::isnan(d)) return std::nullopt;
+  // 2^63 is the first double past the largest integer.
+  if (d >= 9223372036854775808.0) return kMax;
+  if (d < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);
 }
 
 std::optional<double> UserDefaults::number(std::string_view key) const {
