@@ -17,11 +17,11 @@ std::vector<TempoMap> makeMaps() {
   maps.push_back(TempoMap());
   // A ramp, a step, odd meters (7/8, then a 64th-note beat) and bar numbers
   // from 0.
-  maps.push_back(TempoMap(
-      {TempoEvent{0, 96, 120, 7680}, TempoEvent{15360, 132.5, std::nullopt, std::nullopt}},
-      {MeterEvent{0, Meter{4, 4}}, MeterEvent{8, Meter{7, 8}}, MeterEvent{9, Meter{5, 64}},
-       MeterEvent{12, Meter{99, 1}}},
-      0));
+  maps.push_back(
+      TempoMap({TempoEvent{0, 96, 120, 7680}, TempoEvent{15360, 132.5, std::nullopt, std::nullopt}},
+               {MeterEvent{0, Meter{4, 4}}, MeterEvent{8, Meter{7, 8}}, MeterEvent{9, Meter{5, 64}},
+                MeterEvent{12, Meter{99, 1}}},
+               0));
   if (auto negative = TempoMap::make({TempoEvent{0, 60, std::nullopt, std::nullopt}},
                                      {MeterEvent{0, Meter{3, 4}}}, -3))
     maps.push_back(*negative);

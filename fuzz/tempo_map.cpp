@@ -19,7 +19,10 @@ TempoMap read(std::string_view text) {
 }
 
 void convert(const TempoMap& map) {
-  std::vector<int64_t> ticks = {0, 1, TempoMap::maxTick - 1, TempoMap::maxTick,
+  std::vector<int64_t> ticks = {0,
+                                1,
+                                TempoMap::maxTick - 1,
+                                TempoMap::maxTick,
                                 std::numeric_limits<int64_t>::min(),
                                 std::numeric_limits<int64_t>::max()};
   for (const auto& e : map.tempoEvents()) {
@@ -52,9 +55,9 @@ void convert(const TempoMap& map) {
       (void)map.snap(tick, grid);
     }
   }
-  for (const double seconds : {0.0, 1e-9, 3600.0, 1e12, std::numeric_limits<double>::max(),
-                               std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double seconds :
+       {0.0, 1e-9, 3600.0, 1e12, std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     (void)map.tickAtSeconds(seconds);
     (void)map.musicalPosition(seconds);
   }

@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(TimecodeDomain::decode(json::Reader(written)) == *domain);
   FUZZ_CHECK(domain->timecode(0) == domain->origin());
   FUZZ_CHECK(domain->seconds(domain->origin()) == 0);
-  for (const double seconds : {-1.0, 1e-12, 0.5, 86400.0, 1e18, std::numeric_limits<double>::max(),
-                               std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double seconds :
+       {-1.0, 1e-12, 0.5, 86400.0, 1e18, std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
     const Timecode shown = domain->timecode(seconds);
     FUZZ_CHECK(shown.isValid());
     (void)domain->seconds(shown);

@@ -64,7 +64,8 @@ std::optional<int64_t> UserDefaults::integer(std::string_view key) const {
   // A stored number beyond the range of an integer (1e300) would make the
   // conversion undefined: it reads as the nearest integer that exists.
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  if (v->is_number_unsigned()) return static_cast<int64_t>(std::min<uint64_t>(v->get<uint64_t>(), kMax));
+  if (v->is_number_unsigned())
+    return static_cast<int64_t>(std::min<uint64_t>(v->get<uint64_t>(), kMax));
   if (v->is_number_integer()) return v->get<int64_t>();
   const double d = v->get<double>();
   if (std::isnan(d)) return std::nullopt;

@@ -130,13 +130,12 @@ TEST(TrackNode, DeepNestingIsRefusedNotOverflowingTheStack) {
             "The track tree is nested deeper than 64 levels");
 }
 
-
 TEST(TrackGroup, EveryFieldTakesPartInEquality) {
   const Uuid child = Uuid::random();
   const auto base = [&] {
-    return TrackGroup::make(
-        Uuid::random(), "Band", false, false, -3, OutputRouting::inherit(),
-        {TrackNode::track(decodeText<Track>(track("")))}, std::int64_t{4}, false, std::int64_t{2});
+    return TrackGroup::make(Uuid::random(), "Band", false, false, -3, OutputRouting::inherit(),
+                            {TrackNode::track(decodeText<Track>(track("")))}, std::int64_t{4},
+                            false, std::int64_t{2});
   };
   const TrackGroup original = base();
   struct Case {
@@ -154,8 +153,8 @@ TEST(TrackGroup, EveryFieldTakesPartInEquality) {
       {"child's own field", [](TrackGroup& g) { g.children[0].asTrack()->name = "Keys"; }},
       {"nested group",
        [&](TrackGroup& g) {
-         g.children.push_back(TrackNode::group(TrackGroup::make(
-             child, "Inner", false, false, 0, OutputRouting::inherit(), {})));
+         g.children.push_back(TrackNode::group(
+             TrackGroup::make(child, "Inner", false, false, 0, OutputRouting::inherit(), {})));
        }},
       {"colour", [](TrackGroup& g) { g.colorIndex = std::nullopt; }},
       {"locked", [](TrackGroup& g) { g.isLocked = true; }},
