@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string written = SetlistFile::encoded(*setlist);
+  // The writer leaves out set sheet options equal to the standard ones, and
+  // absent options mean the standard ones: the same document.
+  if (setlist->setSheetOptions && setlist->setSheetOptions->isStandard())
+    setlist->setSheetOptions.reset();
   const Setlist again = read(written);
   FUZZ_CHECK(again == *setlist);
   FUZZ_CHECK(SetlistFile::encoded(again) == written);
