@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps
 bash scripts/check-format
+bash scripts/check-layers
 
 mode=${1:-asan}
 case "$mode" in

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavrinCore/audio/AppName.h"
+#include "TavrinCore/platform/AppName.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

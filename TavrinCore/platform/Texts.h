@@ -13,6 +13,8 @@ inline constexpr const char* kJsonTypeMismatch = "Expected {} but found {}{}.";
 inline constexpr const char* kJsonNotInteger = "Expected an integer but found {}{}.";
 inline constexpr const char* kJsonOutOfRange = "The number {} does not fit{}.";
 inline constexpr const char* kJsonAtPath = " at {}";
+inline constexpr const char* kJsonInvalidUuid =
+    "Attempted to decode UUID from invalid UUID string.";
 
 // Files.
 inline constexpr const char* kWriteFailed = "Could not write \"{}\": {}";
@@ -20,5 +22,9 @@ inline constexpr const char* kReadFailed = "Could not read \"{}\": {}";
 
 // Temporary folders.
 inline constexpr const char* kTempBaseFailed = "Could not create a private temporary folder: {}";
+inline constexpr const char* kTempFolderFailed = "Could not create the temporary folder \"{}\": {}";
+// System log (after the "Pellion: " prefix), once a start-up sweep removed
+// folders that crashed or killed processes left behind.
+inline constexpr const char* kSweptStaleFolders = "removed {} stale {}* folder(s)";
 
 }  // namespace tavrin::texts::platform

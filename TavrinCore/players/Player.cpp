@@ -1,12 +1,12 @@
 #include "TavrinCore/players/Player.h"
 
 #include "TavrinCore/platform/JsonRaw.h"
-#include "TavrinCore/setlist/SetlistEntry.h"
+#include "TavrinCore/platform/JsonUuid.h"
 
 namespace tavrin {
 
 Player Player::decode(const json::Reader& reader) {
-  Player player{.id = readId(reader), .fields = json::keptObject(reader)};
+  Player player{.id = json::readId(reader), .fields = json::keptObject(reader)};
   player.fields.erase("id");
   return player;
 }

@@ -1,8 +1,5 @@
 #include "TavrinCore/setlist/BackupStore.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,8 +9,8 @@
 
 #include "TavrinCore/platform/AtomicFile.h"
 #include "TavrinCore/platform/Error.h"
+#include "TavrinCore/platform/FileSystem.h"
 #include "TavrinCore/setlist/Texts.h"
-#include "TavrinCore/showfiles/ShowFiles.h"
 
 namespace tavrin {
 
@@ -110,8 +107,7 @@ std::optional<int64_t> decimal(const std::string& text) {
 // symbolic links: a link that points elsewhere must never have copies written,
 // or old ones pruned, outside the show.
 bool isRealFolder(const fs::path& folder) {
-  struct stat st {};
-  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return files::isRealFolder(folder);
 }
 
 bool folderIsSafe(const fs::path& root, const std::string& key, fs::path& folder) {
@@ -222,8 +218,8 @@ BackupStore::Backup BackupStore::makeBackup(const Path& file, const Path& root,
   const Path destination = folder / copyName;
 
   if (moving) {
-    if (::rename(file.c_str(), destination.c_str()) != 0) {
-      if (errno != EXDEV) failBackup(file, std::strerror(errno));
+    if (const std::error_code moved = files::rename(file, destination)) {
+      if (moved != std::errc::cross_device_link) failBackup(file, moved.message());
       // Another volume: copy whole and atomically, then let the original go.
       writeFileAtomically(destination, readWholeFile(file));
       std::error_code ec;
@@ -335,7 +331,7 @@ std::vector<BackupStore::Backup> BackupStore::backups(const Path& root,
     if (n.empty() || n.front() == '.' || !n.ends_with(suffix)) continue;
     const Path url = folderPath / n;
     const auto date = parseStamp(std::string_view(n).substr(0, std::min(n.size(), kStampLength)));
-    Listed item{{url, date.value_or(ShowFiles::modificationDate(url)), std::nullopt}, 1};
+    Listed item{{url, date.value_or(files::modificationDate(url)), std::nullopt}, 1};
     if (n.size() > kStampLength) {
       std::string rest = n.substr(kStampLength);
       rest = rest.substr(0, rest.find('.'));
@@ -391,7 +387,7 @@ std::optional<BackupStore::Backup> BackupStore::restore(const Backup& backup, co
 }
 
 BackupStore::Backup BackupStore::adopt(const Path& file, const Path& root, const std::string& key) {
-  const TimePoint date = ShowFiles::modificationDate(file);
+  const TimePoint date = files::modificationDate(file);
   Backup copy = makeBackup(file, root, key, date, std::string(supersededNote), true);
   prune(root, key);
   return copy;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "TavrinCore/platform/JsonRaw.h"
+#include "TavrinCore/platform/JsonUuid.h"
 #include "TavrinCore/setlist/Texts.h"
 
 namespace tavrin {
@@ -103,7 +104,7 @@ Setlist Setlist::decode(const json::Reader& r) {
   const int64_t version = r.optInteger("schemaVersion").value_or(currentSchemaVersion);
   if (version > currentSchemaVersion) throw UnsupportedSchema(version);
 
-  Setlist s{.id = readId(r)};
+  Setlist s{.id = json::readId(r)};
   s.name = r.optString("name").value_or(T::kDefaultSetlistName);
   if (auto list = r.optArray("entries"))
     for (const auto& item : *list) s.entries.push_back(SetlistEntry::decode(item));

@@ -5,11 +5,12 @@
 
 #include "TavrinCore/platform/Base64.h"
 #include "TavrinCore/platform/FileBookmark.h"
+#include "TavrinCore/platform/FileSystem.h"
 #include "TavrinCore/platform/JsonRaw.h"
+#include "TavrinCore/platform/JsonUuid.h"
 #include "TavrinCore/setlist/Setlist.h"
 #include "TavrinCore/setlist/Texts.h"
 #include "TavrinCore/setlist/Trim.h"
-#include "TavrinCore/showfiles/ShowFiles.h"
 
 namespace tavrin {
 
@@ -35,14 +36,6 @@ std::string lastComponent(std::string path) {
 }
 
 }  // namespace
-
-Uuid readId(const json::Reader& r) {
-  auto id = r.find("id");
-  if (!id) return Uuid::random();
-  auto parsed = Uuid::parse(id->asString());
-  if (!parsed) id->fail(T::kInvalidUuid);
-  return *parsed;
-}
 
 SetlistEntry SetlistEntry::entry(const Path& folder, const Path& showFolder, SongEnd atEnd) {
   SetlistEntry e;
@@ -81,12 +74,12 @@ SetlistEntry::Path SetlistEntry::url(const Path& showFolder) const {
 }
 
 bool SetlistEntry::isShared(const Path& showFolder) const {
-  return !ShowFiles::isInside(url(showFolder), showFolder);
+  return !files::isInside(url(showFolder), showFolder);
 }
 
 std::optional<SetlistEntry::Path> SetlistEntry::folderInsideShow(const Path& showFolder) const {
   const Path folder = url(showFolder);
-  if (!ShowFiles::isInside(folder, showFolder)) return std::nullopt;
+  if (!files::isInside(folder, showFolder)) return std::nullopt;
   std::error_code ec;
   const Path canonical = fs::weakly_canonical(folder, ec);
   if (ec) return std::nullopt;
@@ -143,7 +136,7 @@ bool SetlistEntry::hasCrossfade() const {
 
 SetlistEntry SetlistEntry::decode(const json::Reader& r) {
   r.expectObject();
-  SetlistEntry e{.id = readId(r)};
+  SetlistEntry e{.id = json::readId(r)};
   e.path = r.string("path");
   e.title = r.optString("title");
   if (auto end = r.find("atEnd")) e.atEnd = SongEnd::decode(*end);

@@ -9,8 +9,8 @@
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/setlist/CrossfadeLength.h"
+#include "TavrinCore/setlist/GlanceBox.h"
 #include "TavrinCore/setlist/SongEnd.h"
-#include "TavrinCore/showfiles/GlanceBox.h"
 
 namespace tavrin {
 
@@ -70,8 +70,5 @@ struct SetlistEntry {
   static SetlistEntry decode(const json::Reader& reader);
   json::Value encode() const;
 };
-
-// The "id" of a record: a UUID string, a new random id when absent.
-Uuid readId(const json::Reader& reader);
 
 }  // namespace tavrin

@@ -8,7 +8,6 @@
 #include "TavrinCore/platform/AtomicFile.h"
 #include "TavrinCore/platform/FileNames.h"
 #include "TavrinCore/setlist/Texts.h"
-#include "TavrinCore/showfiles/ShowFiles.h"
 #include "TavrinCore/song/SongFile.h"
 
 namespace tavrin::SetlistFile {
@@ -89,14 +88,6 @@ Setlist scan(const Path& folder, const std::optional<std::string>& name) {
     s.entries.push_back(std::move(e));
   }
   return s;
-}
-
-bool isSetlistFile(const Path& file) {
-  return ShowFiles::isSetlistFile(file);
-}
-
-std::optional<Path> setlistURL(const Path& folder) {
-  return ShowFiles::setlistFileChoice(folder).chosen;
 }
 
 bool isSongFolder(const Path& location) {

@@ -27,8 +27,6 @@ void save(const Setlist& setlist, const Path& file);
 // name order (Song 2 before Song 10).
 Setlist scan(const Path& folder, const std::optional<std::string>& name = std::nullopt);
 
-bool isSetlistFile(const Path& file);
-std::optional<Path> setlistURL(const Path& folder);
 bool isSongFolder(const Path& location);
 
 // Natural, case-insensitive order of file names; digit runs compare by value.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "TavrinCore/platform/JsonUuid.h"
 #include "TavrinCore/setlist/Texts.h"
 
 namespace tavrin {
@@ -20,9 +21,7 @@ constexpr const char* kEntry = "entry";
 
 Uuid readEntry(const json::Reader& holder) {
   const json::Reader entry = holder.at(kEntry);
-  auto id = Uuid::parse(entry.asString());
-  if (!id) entry.fail(T::kInvalidUuid);
-  return *id;
+  return json::uuid(entry);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ inline constexpr const char* kEndContinueInto = "Continue to Song";
 
 // Reading a show file.
 inline constexpr const char* kUnknownSongEnd = "unknown song end {}";
-inline constexpr const char* kInvalidUuid = "Attempted to decode UUID from invalid UUID string.";
 inline constexpr const char* kUnsupportedSchema =
     "This setlist was saved with schema version {}; this build reads up to {}.";
 inline constexpr const char* kCouldNotRead = "Could not read {}: {}";

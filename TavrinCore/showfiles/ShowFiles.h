@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TavrinCore/platform/FileSystem.h"
 #include "TavrinCore/platform/HostClock.h"
 
 namespace tavrin {
@@ -35,13 +36,11 @@ struct BackupPlace {
 bool isSetlistFile(const Path& file);
 bool isOldName(const Path& file);
 std::string baseName(const Path& file);
-// The content modification date; the distant past when it cannot be read.
-Clock::TimePoint modificationDate(const Path& file);
-Clock::TimePoint distantPast();
-// Whether `item` is `folder` or lies below it, after resolving symbolic links
-// and "." / ".." components.
-bool isInside(const Path& item, const Path& folder);
-bool sameFile(const Path& a, const Path& b);
+// File-system questions the documents below need too (platform/FileSystem.h).
+using files::distantPast;
+using files::isInside;
+using files::modificationDate;
+using files::sameFile;
 
 Choice choice(const std::vector<Path>& candidates);
 Choice setlistFileChoice(const Path& folder);

@@ -9,8 +9,6 @@
 
 namespace tavrin {
 
-struct Setlist;
-
 // The songs of the open setlist, as part-end choices and tags need them.
 struct PartEndSongs {
   struct Entry {
@@ -24,11 +22,7 @@ struct PartEndSongs {
 
   // No setlist open.
   static const PartEndSongs& none();
-  // One entry per setlist entry, in order, titled by the entry's own title or
-  // else its default title; no setlist gives no entries. `current` is kept as
-  // given, even outside the entries.
-  static PartEndSongs fromSetlist(const Setlist* setlist,
-                                  std::optional<int64_t> current = std::nullopt);
+  // Built from the open setlist by partEndSongs (setlist/SetlistSongs.h).
 
   std::optional<Entry> next() const;
   std::optional<Entry> entry(const Uuid& id) const;

@@ -44,20 +44,8 @@ int64_t addTicks(int64_t a, int64_t b) {
   return sum;
 }
 
-Uuid uuid(const json::Reader& reader) {
-  auto parsed = Uuid::parse(reader.asString());
-  if (!parsed) reader.fail(texts::song::kBadUuid);
-  return *parsed;
-}
-
 Uuid uuid(const json::Reader& reader, std::string_view key) {
   return uuid(reader.at(key));
-}
-
-std::optional<Uuid> optUuid(const json::Reader& reader, std::string_view key) {
-  auto found = reader.find(key);
-  if (!found) return std::nullopt;
-  return uuid(*found);
 }
 
 Uuid uuidOrRandom(const json::Reader& reader, std::string_view key) {

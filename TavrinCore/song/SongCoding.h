@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "TavrinCore/platform/Json.h"
+#include "TavrinCore/platform/JsonUuid.h"
 #include "TavrinCore/platform/Uuid.h"
 
 // Small reading rules shared by every record of the song file: UUIDs, and the
@@ -43,9 +44,9 @@ int64_t addTicks(int64_t a, int64_t b);
 
 // A UUID under a key: text in either case; other text fails with the decoder's
 // message.
-Uuid uuid(const json::Reader& reader);
+using json::optUuid;
+using json::uuid;
 Uuid uuid(const json::Reader& reader, std::string_view key);
-std::optional<Uuid> optUuid(const json::Reader& reader, std::string_view key);
 // A missing id gets a new random one (regions, parts, markers, lanes).
 Uuid uuidOrRandom(const json::Reader& reader, std::string_view key);
 

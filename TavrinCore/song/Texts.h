@@ -10,7 +10,6 @@ inline constexpr const char* kUnsupportedSchema =
 inline constexpr const char* kCouldNotRead = "Could not read {}: {}";
 inline constexpr const char* kNoStems = "No WAV/AIFF files in {}";
 
-inline constexpr const char* kBadUuid = "Attempted to decode UUID from invalid UUID string.";
 inline constexpr const char* kTrackNodeNeedsKey = "A track node needs a 'group' or a 'track' key";
 inline constexpr const char* kRoutingKeys = "Invalid number of keys found, expected one.";
 inline constexpr const char* kUnknownPartEnd = "unknown part end";

@@ -10,7 +10,7 @@
 namespace tavrin::test {
 
 inline std::filesystem::path fixture(const std::string& name) {
-  return std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+  return std::filesystem::path(TAVRIN_TESTS_DIR) / "setlist" / "fixtures" / name;
 }
 
 // A setlist read from JSON text, the way a show file is read.

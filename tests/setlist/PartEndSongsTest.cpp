@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TavrinCore/setlist/Setlist.h"
+#include "TavrinCore/setlist/SetlistSongs.h"
 #include "TavrinCore/song/PartEnd.h"
 #include "TavrinCore/song/PartEndSongs.h"
 #include "TavrinCore/song/SongPart.h"
@@ -44,7 +45,7 @@ TEST(PartEndSongs, FromTheSetlist) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PartEndSongs songs = PartEndSongs::fromSetlist(&setlist, c.current);
+    const PartEndSongs songs = partEndSongs(&setlist, c.current);
     EXPECT_EQ(songs.current, c.current);
     ASSERT_EQ(songs.entries.size(), 4u);
     // Own titles win unless empty; a title of blanks is still the user's own.
@@ -56,14 +57,14 @@ TEST(PartEndSongs, FromTheSetlist) {
     EXPECT_EQ(songs.others().size(), c.others);
     EXPECT_EQ(PartEnd::stopThenNext().tag({}, songs), c.stopThenNextTag);
   }
-  EXPECT_EQ(PartEnd::stopThenSong(ids[3]).tag({}, PartEndSongs::fromSetlist(&setlist)),
+  EXPECT_EQ(PartEnd::stopThenSong(ids[3]).tag({}, partEndSongs(&setlist)),
             "\u25A0 \u2192 Big Finish");
 
   // Without a setlist there are no songs, but the index is still kept.
-  const PartEndSongs none = PartEndSongs::fromSetlist(nullptr, 2);
+  const PartEndSongs none = partEndSongs(nullptr, 2);
   EXPECT_TRUE(none.entries.empty());
   EXPECT_EQ(none.current, 2);
-  EXPECT_EQ(PartEndSongs::fromSetlist(nullptr), PartEndSongs::none());
+  EXPECT_EQ(partEndSongs(nullptr), PartEndSongs::none());
 }
 
 }  // namespace tavrin

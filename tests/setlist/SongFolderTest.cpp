@@ -174,7 +174,7 @@ TEST(ShowFiles, WritingASetlistBacksUpAndMovesToTheCurrentName) {
   const auto copies = store.backups(dir.path(), "Gig (setlist)");
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(readWholeFile(copies[0].url), oldBytes);
-  EXPECT_EQ(SetlistFile::setlistURL(dir.path()), written);
+  EXPECT_EQ(ShowFiles::setlistFileChoice(dir.path()).chosen, written);
   EXPECT_EQ(ShowFiles::newSetlistURL(dir.path()), dir / "show.zararureze");
 
   // A backup that cannot be made is logged and the save goes on.

@@ -22,7 +22,7 @@ using test::keysOf;
 namespace {
 
 fs::path fixture(const char* name) {
-  return fs::path(__FILE__).parent_path() / "fixtures" / name;
+  return fs::path(TAVRIN_TESTS_DIR) / "song" / "fixtures" / name;
 }
 
 // A short sine stem written with libsndfile.

@@ -1,7 +1,4 @@
-#include "TavrinCore/transport/ProcessTempFolder.h"
-
-#include <signal.h>
-#include <unistd.h>
+#include "TavrinCore/platform/ProcessTempFolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,15 +6,16 @@
 #include <fmt/format.h>
 
 #include "TavrinCore/platform/Error.h"
+#include "TavrinCore/platform/Process.h"
 #include "TavrinCore/platform/SerialQueue.h"
 #include "TavrinCore/platform/SystemLog.h"
 #include "TavrinCore/platform/TempBase.h"
-#include "TavrinCore/transport/Texts.h"
+#include "TavrinCore/platform/Texts.h"
 
 namespace tavrin {
 
 namespace fs = std::filesystem;
-namespace T = texts::transport;
+namespace T = texts::platform;
 
 using State = ProcessTempFolder::State;
 
@@ -100,7 +98,7 @@ fs::path ProcessTempFolder::make(const std::string& prefix) {
 }
 
 fs::path ProcessTempFolder::make(const std::string& prefix, const fs::path& base, State& state) {
-  const int32_t pid = static_cast<int32_t>(::getpid());
+  const int32_t pid = process::currentId();
   const fs::path folder = base / (prefix + std::to_string(pid));
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -152,10 +150,7 @@ std::vector<fs::path> ProcessTempFolder::sweep(const std::string& prefix, const 
 }
 
 bool ProcessTempFolder::processIsGone(int32_t pid) {
-  // 0 and negative ids name process groups to kill(2), never one process.
-  if (pid < 1) return false;
-  if (::kill(static_cast<pid_t>(pid), 0) == 0) return false;
-  return errno == ESRCH;
+  return process::isGone(pid);
 }
 
 void ProcessTempFolder::sweepAndLog(const std::string& prefix, const fs::path& folder,

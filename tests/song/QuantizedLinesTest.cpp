@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TavrinCore/timebase/QuantizedLines.h"
+#include "TavrinCore/song/QuantizedLines.h"
 
 namespace tavrin {
 

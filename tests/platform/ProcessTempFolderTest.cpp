@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "TavrinCore/platform/Error.h"
+#include "TavrinCore/platform/ProcessTempFolder.h"
 #include "TavrinCore/platform/TempBase.h"
-#include "TavrinCore/transport/ProcessTempFolder.h"
 #include "support/TempDir.h"
 
 namespace tavrin {

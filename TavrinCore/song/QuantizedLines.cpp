@@ -1,4 +1,4 @@
-#include "TavrinCore/timebase/QuantizedLines.h"
+#include "TavrinCore/song/QuantizedLines.h"
 
 #include <algorithm>
 #include <cmath>
