@@ -138,7 +138,10 @@ json::Value Song::encode() const {
   v["tracks"] = writeList(tracks);
   v["sync"] = sync;
   if (endTick) v["endTick"] = *endTick;
-  if (!chordsLaneIsDefault()) v["chords"] = chords.encode();
+  // A reader takes "secondaryChords" only next to "chords" (without it, older
+  // files migrate their "chordLanes" instead), so a second chart always
+  // brings the master lane along, even the untouched default one.
+  if (!chordsLaneIsDefault() || secondaryChords) v["chords"] = chords.encode();
   if (secondaryChords) v["secondaryChords"] = secondaryChords->encode();
   if (!legacyChordLanes.empty()) v["chordLanes"] = writeList(legacyChordLanes);
   if (!lyricLanesAreDefault()) v["lyricLanes"] = writeList(lyricLanes);
