@@ -28,15 +28,19 @@ std::vector<TempoMap> makeMaps() {
   return maps;
 }
 
+std::vector<PositionFormat> makeFormats() {
+  std::vector<PositionFormat> formats;
+  for (const int64_t subTicks : {0, 1, 7, 100, 120, 240, 960, 1000, 5000})
+    for (const TempoMap& map : makeMaps()) formats.emplace_back(map, subTicks);
+  return formats;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::vector<TempoMap> maps = makeMaps();
-  static const int64_t subSizes[] = {0, 1, 7, 100, 120, 240, 960, 1000, 5000};
+  static const std::vector<PositionFormat> formats = makeFormats();
   if (size == 0) return 0;
-  const uint8_t choice = data[0];
-  const PositionFormat format(maps[choice % maps.size()],
-                              subSizes[(choice / maps.size()) % std::size(subSizes)]);
+  const PositionFormat& format = formats[data[0] % formats.size()];
   const std::string_view text = fuzz::text(data + 1, size - 1);
 
   if (const auto tick = format.tick(text)) {
