@@ -187,7 +187,17 @@ std::optional<BackupStore::TimePoint> BackupStore::parseStamp(std::string_view t
     return std::nullopt;
   auto t = timeZone_.moment(tm);
   if (!t) return std::nullopt;
-  return TimePoint(std::chrono::seconds(*t));
+  // Years past 2262 (or before 1677) lie beyond the clock's nanosecond range:
+  // such a name is no backup this program wrote.
+  constexpr auto kLimit =
+      std::chrono::duration_cast<std::chrono::seconds>(TimePoint::duration::max()).count();
+  if (*t > kLimit || *t < -kLimit) return std::nullopt;
+  // The calendar rolls an impossible date over (31 February reads as 3 March,
+  // a time skipped by daylight saving as the hour after): a stamp names a
+  // moment only when that moment writes the same stamp.
+  const TimePoint point{std::chrono::seconds(*t)};
+  if (stamp(point) != text) return std::nullopt;
+  return point;
 }
 
 BackupStore::Backup BackupStore::makeBackup(const Path& file, const Path& root,

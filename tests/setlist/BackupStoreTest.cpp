@@ -74,6 +74,15 @@ TEST(BackupStore, CopiesAreNamedAfterTheirMomentAndKind) {
   EXPECT_EQ(paris.stamp(kEvening), "2025-03-14 22.05.09");
   EXPECT_EQ(paris.parseStamp("2025-03-14 22.05.09"), kEvening);
   EXPECT_EQ(paris.parseStamp("2025-13-14 22.05.09"), std::nullopt);
+  // Dates the calendar would roll into the next month, and years beyond the
+  // clock's range, name no moment.
+  for (const char* impossible :
+       {"2025-02-31 10.00.00", "2025-02-29 10.00.00", "2025-04-31 10.00.00", "2025-11-31 23.59.59",
+        "9999-12-31 23.59.59", "1000-01-01 00.00.00"}) {
+    SCOPED_TRACE(impossible);
+    EXPECT_EQ(paris.parseStamp(impossible), std::nullopt);
+  }
+  EXPECT_EQ(paris.stamp(*paris.parseStamp("2024-02-29 10.00.00")), "2024-02-29 10.00.00");
 }
 
 TEST(BackupStore, StampsInThisMachinesZoneReadBackAcrossDaylightSaving) {
