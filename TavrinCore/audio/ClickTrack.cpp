@@ -1,7 +1,6 @@
 #include "TavrinCore/audio/ClickTrack.h"
 
 #include <fmt/format.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "TavrinCore/audio/Texts.h"
+#include "TavrinCore/platform/AudioFile.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/timebase/TempoMap.h"
 #include "TavrinCore/timebase/TimeMath.h"
@@ -20,28 +20,19 @@ namespace {
 
 constexpr int64_t kChunkFrames = 65536;
 
-int fileFormat(const std::filesystem::path& location) {
-  std::string ext = location.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".wav" || ext == ".wave") return SF_FORMAT_WAV | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE;
-  if (ext == ".aif" || ext == ".aiff" || ext == ".aifc")
-    return SF_FORMAT_AIFF | SF_FORMAT_PCM_24 | SF_ENDIAN_FILE;
-  if (ext == ".caf") return SF_FORMAT_CAF | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE;
-  throw Error(
-      fmt::format(fmt::runtime(texts::audio::kClickFileTypeUnknown), location.filename().string()));
+AudioContainer fileContainer(const std::filesystem::path& location) {
+  const auto container = audioContainerForExtension(location);
+  if (!container || *container == AudioContainer::flac)
+    throw Error(fmt::format(fmt::runtime(texts::audio::kClickFileTypeUnknown),
+                            location.filename().string()));
+  return *container;
 }
 
-// A float sample as the 24-bit integer the file holds, placed in the top 24
-// bits of an int as libsndfile's integer interface expects.
-int toFileInt(float sample) {
+// A float sample as the 24-bit integer the file holds.
+int32_t toFileInt(float sample) {
   const double scaled = std::round(static_cast<double>(sample) * 8388608.0);
-  const double clamped = std::clamp(scaled, -8388608.0, 8388607.0);
-  return static_cast<int>(clamped) * 256;
+  return static_cast<int32_t>(std::clamp(scaled, -8388608.0, 8388607.0));
 }
-
-struct FileCloser {
-  void operator()(SNDFILE* f) const { sf_close(f); }
-};
 
 }  // namespace
 
@@ -81,20 +72,15 @@ std::vector<ClickTrack::Beat> ClickTrack::render(const TempoMap& map, double sam
   const int64_t total = (sampleRate > 0.0 && std::isfinite(sampleRate))
                             ? timemath::flooredInt64(sampleRate * durationSeconds)
                             : 0;
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(std::lround(sampleRate));
-  info.channels = 2;
-  info.format = fileFormat(location);
+  const AudioContainer container = fileContainer(location);
   if (std::filesystem::exists(std::filesystem::symlink_status(location))) {
     std::filesystem::remove(location);  // a failure is thrown as it is
   }
-  std::unique_ptr<SNDFILE, FileCloser> file(sf_open(location.c_str(), SFM_WRITE, &info));
-  if (!file) throw Error(sf_strerror(nullptr));
+  AudioFileWriter file(location, container, AudioSampleFormat::pcm24, sampleRate, 2);
 
   std::unique_ptr<float[]> left(new (std::nothrow) float[kChunkFrames]);
-  std::unique_ptr<int[]> interleaved(new (std::nothrow) int[kChunkFrames * 2]);
+  std::unique_ptr<int32_t[]> interleaved(new (std::nothrow) int32_t[kChunkFrames * 2]);
   if (!left || !interleaved) throw Error(texts::audio::kClickBufferAllocFailed);
-  if (total < 1) return list;
 
   const int64_t burst = burstFrames(sampleRate);
   size_t next = 0;
@@ -110,14 +96,13 @@ std::vector<ClickTrack::Beat> ClickTrack::render(const TempoMap& map, double sam
         left[f - c] += burstSample(f - beat.frame, sampleRate, beat.isDownbeat);
     }
     for (int64_t f = 0; f < n; ++f) {
-      const int v = toFileInt(left[f]);
+      const int32_t v = toFileInt(left[f]);
       interleaved[2 * f] = v;
       interleaved[2 * f + 1] = v;
     }
-    if (sf_writef_int(file.get(), interleaved.get(), n) != n) throw Error(sf_strerror(file.get()));
+    file.writeInt24(interleaved.get(), n);
   }
-  const int closed = sf_close(file.release());
-  if (closed != 0) throw Error(sf_error_number(closed));
+  file.close();
   return list;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "TavrinCore/guide/Texts.h"
+#include "TavrinCore/platform/Text.h"
 
 namespace tavrin {
 
@@ -113,49 +114,6 @@ std::vector<SystemGuideSpeaker::VoiceInfo> platformVoices() {
   return result;
 }
 
-// Decodes UTF-8 leniently: malformed bytes are skipped, never trusted.
-std::vector<char32_t> scalars(const std::string& text) {
-  std::vector<char32_t> out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    char32_t value = 0;
-    if (c < 0x80) {
-      value = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      value = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      value = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      value = c & 0x07;
-    } else {
-      ++i;
-      continue;
-    }
-    if (extra > 0 && i + static_cast<size_t>(extra) >= text.size()) break;  // cut short
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const unsigned char d = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      if ((d & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      value = (value << 6) | (d & 0x3F);
-    }
-    if (!ok) {
-      ++i;
-      continue;
-    }
-    out.push_back(value);
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<SystemGuideSpeaker::VoiceInfo> SystemGuideSpeaker::sortedForMenu(
@@ -243,7 +201,9 @@ std::optional<std::string> SystemGuideSpeaker::bestVoiceIdentifier(const std::st
 }
 
 std::optional<std::string> SystemGuideSpeaker::scriptLanguage(const std::string& text) {
-  for (char32_t c : scalars(text)) {
+  // Malformed bytes read as U+FFFD, which names no script.
+  for (const text::CodePoint cp : text::codePoints(text)) {
+    const char32_t c = cp.value;
     if (c >= 0x0590 && c <= 0x05FF) return "he-IL";
     if (c >= 0x0400 && c <= 0x04FF) return "ru-RU";
     if (c >= 0x0600 && c <= 0x06FF) return "ar-001";
@@ -268,8 +228,10 @@ std::optional<SpokenAudio> SystemGuideSpeaker::synthesize(
   collector.deadline = std::chrono::steady_clock::now() +
                        std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
   gCollector = &collector;
-  // Plain UTF-8 text only: no SSML, no phoneme input.
-  const espeak_ERROR status = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+  // Plain UTF-8 text only: no SSML, no phoneme input. Song text comes from
+  // files, so malformed bytes are replaced before the synthesizer sees them.
+  const std::string spoken = text::valid(text);
+  const espeak_ERROR status = espeak_Synth(spoken.c_str(), spoken.size() + 1, 0, POS_CHARACTER, 0,
                                            espeakCHARS_UTF8, nullptr, nullptr);
   gCollector = nullptr;
   const int rate = espeak_ng_GetSampleRate();

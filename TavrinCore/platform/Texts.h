@@ -20,6 +20,15 @@ inline constexpr const char* kJsonInvalidUuid =
 inline constexpr const char* kWriteFailed = "Could not write \"{}\": {}";
 inline constexpr const char* kReadFailed = "Could not read \"{}\": {}";
 
+// Audio files (the reason part of a caller's message).
+inline constexpr const char* kAudioNotRegularFile = "it is not a regular file";
+inline constexpr const char* kAudioNoFrameCount = "its length cannot be known";
+inline constexpr const char* kAudioBadShape = "it has {} channels at {} Hz";
+inline constexpr const char* kAudioFormatUnsupported =
+    "that file type cannot hold samples of that format";
+inline constexpr const char* kAudioRateUnsupported = "a sample rate of {} Hz cannot be written";
+inline constexpr const char* kAudioChannelsUnsupported = "{} channels cannot be written";
+
 // Temporary folders.
 inline constexpr const char* kTempBaseFailed = "Could not create a private temporary folder: {}";
 inline constexpr const char* kTempFolderFailed = "Could not create the temporary folder \"{}\": {}";

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <date/date.h>
+
 namespace tavrin {
 
 std::optional<std::tm> TimeZone::fields(std::time_t moment) const {
@@ -16,6 +18,15 @@ std::optional<std::tm> TimeZone::fields(std::time_t moment) const {
 }
 
 std::optional<std::time_t> TimeZone::moment(std::tm fields) const {
+  // timegm rolls impossible fields over (31 February becomes 3 March), which
+  // would make a name that no clock ever wrote stand for another moment.
+  const date::year_month_day day{date::year{fields.tm_year + 1900},
+                                 date::month{static_cast<unsigned>(fields.tm_mon + 1)},
+                                 date::day{static_cast<unsigned>(fields.tm_mday)}};
+  if (fields.tm_mon < 0 || fields.tm_mon > 11 || fields.tm_mday < 1 || !day.ok() ||
+      fields.tm_hour < 0 || fields.tm_hour > 23 || fields.tm_min < 0 || fields.tm_min > 59 ||
+      fields.tm_sec < 0 || fields.tm_sec > 59)
+    return std::nullopt;
   if (fixedOffsetSeconds) {
     errno = 0;
     const std::time_t t = ::timegm(&fields);

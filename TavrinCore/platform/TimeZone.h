@@ -19,7 +19,9 @@ struct TimeZone {
   // Calendar fields of a moment in this zone; nothing when the moment cannot be
   // represented.
   std::optional<std::tm> fields(std::time_t moment) const;
-  // The moment of calendar fields in this zone; nothing when they name no moment.
+  // The moment of calendar fields in this zone; nothing when they name no moment
+  // (31 February, 29 February outside a leap year, 24 o'clock): fields are
+  // never rolled over into another day.
   std::optional<std::time_t> moment(std::tm fields) const;
 
   bool operator==(const TimeZone&) const = default;

@@ -10,6 +10,7 @@
 #include "TavrinCore/platform/AtomicFile.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/FileSystem.h"
+#include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/Texts.h"
 
 namespace tavrin {
@@ -30,36 +31,6 @@ std::string extensionPart(const fs::path& file) {
   return ext == "." ? std::string() : ext;
 }
 
-// Unicode number characters that may follow a space in a name: ASCII digits
-// and the digit, superscript, fraction, enclosed and full-width number blocks.
-bool isNumeric(char32_t c) {
-  if (c >= '0' && c <= '9') return true;
-  if (c == 0xB2 || c == 0xB3 || c == 0xB9 || (c >= 0xBC && c <= 0xBE)) return true;
-  struct Range {
-    char32_t first, last;
-  };
-  static constexpr Range ranges[] = {
-      {0x0660, 0x0669}, {0x06F0, 0x06F9}, {0x07C0, 0x07C9}, {0x0966, 0x096F}, {0x09E6, 0x09EF},
-      {0x0A66, 0x0A6F}, {0x0AE6, 0x0AEF}, {0x0B66, 0x0B6F}, {0x0BE6, 0x0BF2}, {0x0C66, 0x0C6F},
-      {0x0CE6, 0x0CEF}, {0x0D66, 0x0D6F}, {0x0E50, 0x0E59}, {0x0ED0, 0x0ED9}, {0x0F20, 0x0F33},
-      {0x1040, 0x1049}, {0x17E0, 0x17E9}, {0x1810, 0x1819}, {0x2070, 0x2079}, {0x2080, 0x2089},
-      {0x2150, 0x2189}, {0x2460, 0x249B}, {0x24EA, 0x24FF}, {0x2776, 0x2793}, {0x3007, 0x3007},
-      {0x3021, 0x3029}, {0xFF10, 0xFF19}};
-  for (const auto& r : ranges)
-    if (c >= r.first && c <= r.last) return true;
-  return false;
-}
-
-char32_t firstCodePoint(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b = static_cast<unsigned char>(s[0]);
-  const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || n > s.size()) return 0xFFFD;
-  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-  for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
-  return c;
-}
-
 // The number a name holds for a stamp: 1 for the stamp followed by the
 // extension part or by a space and a note, n for the stamp, a space and n;
 // nothing when the name is not a copy of that stamp.
@@ -68,7 +39,7 @@ std::optional<int64_t> numberFor(const std::string& name, const std::string& sta
   const std::string_view rest = std::string_view(name).substr(stamp.size());
   if (rest.front() == '.') return 1;
   if (rest.size() < 2 || rest.front() != ' ') return std::nullopt;
-  if (!isNumeric(firstCodePoint(rest.substr(1)))) return 1;
+  if (!text::isNumber(text::decodeAt(rest, 1).value)) return 1;
   size_t end = 1;
   int64_t n = 0;
   while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9' && n < 1'000'000'000) {
@@ -187,17 +158,14 @@ std::optional<BackupStore::TimePoint> BackupStore::parseStamp(std::string_view t
     return std::nullopt;
   auto t = timeZone_.moment(tm);
   if (!t) return std::nullopt;
-  // Years past 2262 (or before 1677) lie beyond the clock's nanosecond range:
-  // such a name is no backup this program wrote.
-  constexpr auto kLimit =
-      std::chrono::duration_cast<std::chrono::seconds>(TimePoint::duration::max()).count();
-  if (*t > kLimit || *t < -kLimit) return std::nullopt;
-  // The calendar rolls an impossible date over (31 February reads as 3 March,
-  // a time skipped by daylight saving as the hour after): a stamp names a
-  // moment only when that moment writes the same stamp.
-  const TimePoint point{std::chrono::seconds(*t)};
-  if (stamp(point) != text) return std::nullopt;
-  return point;
+  // A clock's time point spans about 1678 to 2261; a name from outside that
+  // range is no stamp of a copy this store made (and converting it would
+  // overflow).
+  using std::chrono::seconds;
+  constexpr auto kLast = std::chrono::duration_cast<seconds>(TimePoint::duration::max()).count();
+  constexpr auto kFirst = std::chrono::duration_cast<seconds>(TimePoint::duration::min()).count();
+  if (*t >= kLast || *t <= kFirst) return std::nullopt;
+  return TimePoint(seconds(*t));
 }
 
 BackupStore::Backup BackupStore::makeBackup(const Path& file, const Path& root,

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/Texts.h"
 
 namespace tavrin {
@@ -12,10 +13,6 @@ namespace tavrin {
 namespace T = texts::setlist;
 
 namespace {
-
-bool isSpaceOrBreak(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -70,8 +67,7 @@ void ShowLayouts::remove(const std::string& name) {
 }
 
 std::optional<std::string> ShowLayouts::refusal(const std::string& name) {
-  const bool blank = std::all_of(name.begin(), name.end(), isSpaceOrBreak);
-  if (blank) return std::string(T::kLayoutNeedsName);
+  if (text::trimmed(name).empty()) return std::string(T::kLayoutNeedsName);
   for (const auto& shipped : WindowLayout::shippedNames())
     if (equalIgnoringCase(name, shipped)) return fmt::format(fmt::runtime(T::kLayoutShipped), name);
   return std::nullopt;

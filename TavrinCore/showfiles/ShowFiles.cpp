@@ -8,9 +8,10 @@
 #include "TavrinCore/platform/AtomicFile.h"
 #include "TavrinCore/platform/FileNames.h"
 #include "TavrinCore/platform/Json.h"
+#include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/BackupStore.h"
 #include "TavrinCore/setlist/Setlist.h"
-#include "TavrinCore/setlist/Trim.h"
+#include "TavrinCore/setlist/SetlistFile.h"
 #include "TavrinCore/showfiles/Texts.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongFile.h"
@@ -34,37 +35,6 @@ Path standardized(const Path& p) {
   Path out = fs::absolute(p, ec);
   if (ec) out = p;
   return Path(withoutTrailingSlash(out.lexically_normal().string()));
-}
-
-// One code point of UTF-8 text: its value and its bytes. A byte that starts
-// no valid sequence stands for itself.
-struct CodePoint {
-  char32_t value;
-  std::string_view bytes;
-};
-
-std::vector<CodePoint> codePoints(std::string_view s) {
-  std::vector<CodePoint> out;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) n = 1;
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back({c, s.substr(i, n)});
-    i += n;
-  }
-  return out;
-}
-
-bool isControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-// White space that is not a line break.
-bool isBlank(char32_t c) {
-  if (c == ' ' || c == '\t' || c == 0xA0 || c == 0x1680) return true;
-  return (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 constexpr size_t kMaxFileNameCharacters = 200;
@@ -153,31 +123,46 @@ BackupPlace setlistBackupPlace(const Path& setlistFile) {
   return {setlistFile.parent_path(), baseName(setlistFile) + T::kSetlistBackupKeySuffix};
 }
 
-std::string safeFileName(std::string_view text) {
+std::string safeFileName(std::string_view name) {
+  // Decided per user-perceived character, so that a mark joined to a "/"
+  // cannot carry the separator through, and byte by byte where the text is not
+  // UTF-8: a malformed byte becomes U+FFFD and never hides the byte after it.
+  // The result is valid UTF-8 without "/", NUL or any control character.
   std::string cleaned;
-  for (const auto& cp : codePoints(text)) {
-    if (cp.value == '/' || cp.value == ':')
+  cleaned.reserve(name.size());
+  for (const std::string_view character : text::graphemes(name)) {
+    bool separator = false, control = false, malformed = false;
+    for (const text::CodePoint c : text::codePoints(character)) {
+      if (c.value == '/' || c.value == ':')
+        separator = true;
+      else if (text::isControl(c.value))
+        control = true;
+      malformed = malformed || !c.valid;
+    }
+    if (control) continue;
+    if (separator)
       cleaned += '-';
-    else if (!isControl(cp.value))
-      cleaned += cp.bytes;
+    else if (malformed)
+      text::append(cleaned, text::kReplacement);
+    else
+      cleaned += character;
   }
   // A leading dot would hide the file, and a hidden song file is never found
   // again; blanks between dots (". .x") must not bring one back.
+  std::string_view rest = cleaned;
   for (;;) {
-    cleaned = trimSpacesAndBreaks(cleaned);
-    if (cleaned.empty() || cleaned.front() != '.') break;
-    const size_t dots = cleaned.find_first_not_of('.');
-    cleaned = dots == std::string::npos ? std::string() : cleaned.substr(dots);
+    rest = text::trimmed(rest);
+    if (rest.empty() || rest.front() != '.') break;
+    rest.remove_prefix(std::min(rest.find_first_not_of('.'), rest.size()));
   }
 
-  const auto points = codePoints(cleaned);
-  if (points.size() <= kMaxFileNameCharacters) return cleaned;
-  size_t begin = 0, end = kMaxFileNameCharacters;
-  while (begin < end && isBlank(points[begin].value)) ++begin;
-  while (end > begin && isBlank(points[end - 1].value)) --end;
-  std::string out;
-  for (size_t i = begin; i < end; ++i) out += points[i].bytes;
-  return out;
+  size_t cut = 0, characters = 0;
+  while (cut < rest.size() && characters < kMaxFileNameCharacters) {
+    cut += text::graphemeLength(rest, cut);
+    ++characters;
+  }
+  if (cut == rest.size()) return std::string(rest);
+  return std::string(text::trimmedBlanks(rest.substr(0, cut)));
 }
 
 Path songFileURL(const Song& song, const Path& folder, const std::optional<Path>& current) {
@@ -206,16 +191,15 @@ BackupPlace songBackupPlace(const Path& songFolder, const std::optional<Path>& s
   return {dir, ""};
 }
 
-Path writeSong(const Song& song, const Path& folder, const std::optional<Path>& current,
-               const std::optional<Path>& showFolder, BackupStore* backups, const Log& log) {
-  const Path url = songFileURL(song, folder, current);
-  const std::string bytes = SongFile::data(song);
-  // A song file that is a symbolic link out of the folder would have the save
-  // land elsewhere.
-  if (!isInside(url, folder))
-    throw Error(
-        fmt::format(fmt::runtime(T::kOutsideSongFolder), url.filename().string(), folder.string()));
-  const BackupPlace place = songBackupPlace(folder, showFolder);
+namespace {
+
+// One save of a document file: backs up what it replaces through the store (a
+// failed backup is logged and the save goes on), writes the bytes atomically,
+// and removes the present file when it had another name. With `ownFolder`
+// given, a present file outside that folder is left where it is.
+void writeDocument(const Path& url, const std::string& bytes, const std::optional<Path>& current,
+                   const BackupPlace& place, const std::optional<Path>& ownFolder,
+                   BackupStore* backups, const Log& log) {
   std::error_code ec;
   const std::optional<Path> old =
       current && fs::exists(*current, ec) ? current : std::optional<Path>();
@@ -232,44 +216,36 @@ Path writeSong(const Song& song, const Path& folder, const std::optional<Path>& 
     }
   }
   writeFileAtomically(url, bytes);
-  // Only a file of this song folder is removed; one elsewhere (the song was
-  // saved into a new folder) stays where it is.
-  if (old && !sameFile(*old, url) && isInside(*old, folder)) {
+  if (old && !sameFile(*old, url) && (!ownFolder || isInside(*old, *ownFolder))) {
     fs::remove(*old, ec);  // a leftover is chosen between by date at the next opening
     if (log)
       log(fmt::format(fmt::runtime(T::kRenamed), old->filename().string(),
                       url.filename().string()));
   }
+}
+
+}  // namespace
+
+Path writeSong(const Song& song, const Path& folder, const std::optional<Path>& current,
+               const std::optional<Path>& showFolder, BackupStore* backups, const Log& log) {
+  const Path url = songFileURL(song, folder, current);
+  const std::string bytes = SongFile::data(song);
+  // A song file that is a symbolic link out of the folder would have the save
+  // land elsewhere.
+  if (!isInside(url, folder))
+    throw Error(
+        fmt::format(fmt::runtime(T::kOutsideSongFolder), url.filename().string(), folder.string()));
+  // Only a file of this song folder is removed; one elsewhere (the song was
+  // saved into a new folder) stays where it is.
+  writeDocument(url, bytes, current, songBackupPlace(folder, showFolder), folder, backups, log);
   return url;
 }
 
 Path writeSetlist(const Setlist& setlist, const Path& current, BackupStore* backups,
                   const Log& log) {
   const Path url = setlistFileURL(current);
-  const std::string bytes = json::write(setlist.encode()) + "\n";
-  const BackupPlace place = setlistBackupPlace(url);
-  std::error_code ec;
-  const std::optional<Path> old =
-      fs::exists(current, ec) ? std::optional<Path>(current) : std::nullopt;
-  if (backups) {
-    std::optional<Path> source = old;
-    if (!source && fs::exists(url, ec)) source = url;
-    try {
-      backups->willWrite(source, url, place.root, place.key, false);
-    } catch (const std::exception& e) {
-      // A failed backup never stops a save: the show on stage matters more.
-      if (log)
-        log(fmt::format(fmt::runtime(T::kBackupFailed),
-                        (source ? *source : url).filename().string(), e.what()));
-    }
-  }
-  writeFileAtomically(url, bytes);
-  if (old && !sameFile(*old, url)) {
-    fs::remove(*old, ec);  // a leftover is chosen between by date at the next opening
-    if (log)
-      log(fmt::format(fmt::runtime(T::kRenamed), old->filename().string(),
-                      url.filename().string()));
-  }
+  const std::string bytes = SetlistFile::encoded(setlist);
+  writeDocument(url, bytes, current, setlistBackupPlace(url), std::nullopt, backups, log);
   return url;
 }
 

@@ -7,7 +7,7 @@
 
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
-#include "TavrinCore/players/DisplayKind.h"
+#include "TavrinCore/song/DisplayKind.h"
 #include "TavrinCore/song/MIDIMessage.h"
 
 namespace tavrin {
@@ -87,8 +87,5 @@ struct MarkerAction {
 
   bool operator==(const MarkerAction&) const = default;
 };
-
-// Whether a text is an IPv4 or IPv6 literal or a host name (RFC 1123 labels).
-bool isHostLiteralOrName(std::string_view host);
 
 }  // namespace tavrin

@@ -1,6 +1,7 @@
 // The song file's top-level document: Song::decode and Song::encode.
 #include <algorithm>
 
+#include "TavrinCore/platform/Text.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongCoding.h"
 
@@ -9,33 +10,6 @@ namespace tavrin {
 using namespace songcoding;
 
 namespace {
-
-// Reads one UTF-8 code point; malformed bytes count as one unknown character.
-char32_t nextCodePoint(std::string_view text, size_t& i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = length == 1 ? c : c & (0x7F >> length);
-  for (int k = 1; k < length; ++k)
-    cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  i += length;
-  return cp;
-}
-
-// The tab and the Unicode space separators (category Zs).
-bool isBlank(char32_t cp) {
-  return cp == U'\t' || cp == U' ' || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-}
-
-bool isBlankText(std::string_view text) {
-  for (size_t i = 0; i < text.size();)
-    if (!isBlank(nextCodePoint(text, i))) return false;
-  return true;
-}
 
 // A warp that plays the song as recorded: ratio 1, no transposition. Tempo
 // returns and key steps are never stored in the file.
@@ -122,7 +96,8 @@ Song Song::decode(const json::Reader& reader) {
   // Lenient keys: a value that cannot be read is dropped without a message.
   if (auto quantize = reader.lenientString("quantize"))
     song.quantize = QuantizeSpelling::parse(*quantize);
-  if (auto key = reader.lenientString("key"); key && !isBlankText(*key)) song.key = std::move(key);
+  if (auto key = reader.lenientString("key"); key && !text::isBlankText(*key))
+    song.key = std::move(key);
   if (auto warp = reader.find("warp"); warp && warp->isObject() && !isIdentityWarp(warp->raw()))
     song.warp = warp->raw();
   return song;

@@ -6,7 +6,7 @@
 
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
-#include "TavrinCore/players/LookColour.h"
+#include "TavrinCore/song/LookColour.h"
 
 namespace tavrin {
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "TavrinCore/platform/Text.h"
 #include "TavrinCore/timebase/Texts.h"
 #include "TavrinCore/timebase/TimeMath.h"
 
@@ -14,86 +15,6 @@ namespace T = texts::timebase;
 using namespace timemath;
 
 namespace {
-
-// One decoded character of typed text; malformed UTF-8 decodes byte by byte
-// as U+FFFD, which is neither a space nor a number.
-struct Scalar {
-  char32_t value;
-  size_t begin, end;
-};
-
-std::vector<Scalar> decodeUtf8(std::string_view text) {
-  std::vector<Scalar> out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    size_t length = byte < 0x80           ? 1
-                    : (byte >> 5) == 0x6  ? 2
-                    : (byte >> 4) == 0xE  ? 3
-                    : (byte >> 3) == 0x1E ? 4
-                                          : 0;
-    char32_t value = 0xFFFD;
-    if (length == 1) {
-      value = byte;
-    } else if (length > 1 && i + length <= text.size()) {
-      value = byte & (0x7F >> length);
-      for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-          value = 0xFFFD;
-          length = 1;
-          break;
-        }
-        value = (value << 6) | (next & 0x3F);
-      }
-    } else {
-      length = 1;
-    }
-    out.push_back({value, i, i + length});
-    i += length;
-  }
-  return out;
-}
-
-// Tab and the Unicode space separators; line breaks are not trimmed.
-bool isSpace(char32_t c) {
-  return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Characters that are numbers but not plain digits: the decimal digits of
-// other scripts, superscripts and subscripts, fractions, Roman numerals,
-// circled and other enclosed numbers. A number typed with one of them is not
-// silently read as something else.
-bool isOtherNumeric(char32_t c) {
-  static constexpr char32_t kDigitRunStarts[] = {
-      0x0660,  0x06F0,  0x07C0,  0x0966,  0x09E6,  0x0A66,  0x0AE6,  0x0B66,  0x0BE6,  0x0C66,
-      0x0CE6,  0x0D66,  0x0DE6,  0x0E50,  0x0ED0,  0x0F20,  0x1040,  0x1090,  0x17E0,  0x1810,
-      0x1946,  0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,  0xA8D0,
-      0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066, 0x110F0,
-      0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0, 0x11950,
-      0x11C50, 0x11D50, 0x11DA0, 0x16A60, 0x16AC0, 0x16B50, 0x1E140, 0x1E2F0, 0x1E950, 0x1FBF0,
-  };
-  for (char32_t start : kDigitRunStarts)
-    if (c >= start && c < start + 10) return true;
-  static constexpr char32_t kRanges[][2] = {
-      {0x00B2, 0x00B3},   {0x00B9, 0x00B9}, {0x00BC, 0x00BE},   {0x09F4, 0x09F9},
-      {0x0BF0, 0x0BF2},   {0x0F2A, 0x0F33}, {0x1369, 0x137C},   {0x16EE, 0x16F0},
-      {0x2070, 0x2070},   {0x2074, 0x2079}, {0x2080, 0x2089},   {0x2150, 0x2182},
-      {0x2185, 0x2189},   {0x2460, 0x249B}, {0x24EA, 0x24FF},   {0x2776, 0x2793},
-      {0x2CFD, 0x2CFD},   {0x3007, 0x3007}, {0x3021, 0x3029},   {0x3038, 0x303A},
-      {0x3192, 0x3195},   {0x3220, 0x3229}, {0x3248, 0x324F},   {0x3251, 0x325F},
-      {0x3280, 0x3289},   {0x32B1, 0x32BF}, {0x10107, 0x10133}, {0x1D7CE, 0x1D7FF},
-      {0x1F100, 0x1F10C},
-  };
-  for (const auto& range : kRanges)
-    if (c >= range[0] && c <= range[1]) return true;
-  return false;
-}
-
-bool isNumeric(char32_t c) {
-  return (c >= '0' && c <= '9') || isOtherNumeric(c);
-}
 
 // Bars from `pos` on, walking through meter changes: a bar is as long as the
 // bar of the meter in force where it starts. Adds `count` bars (saturating)
@@ -153,24 +74,27 @@ std::string PositionFormat::text(int64_t tick) const {
 }
 
 std::optional<std::vector<int64_t>> PositionFormat::numbers(std::string_view text) {
-  const std::vector<Scalar> scalars = decodeUtf8(text);
+  // Malformed bytes read as U+FFFD, which is neither a blank nor a number.
+  std::vector<char32_t> scalars;
+  scalars.reserve(text.size());
+  for (const text::CodePoint c : text::codePoints(text)) scalars.push_back(c.value);
   size_t first = 0, last = scalars.size();
-  while (first < last && isSpace(scalars[first].value)) ++first;
-  while (last > first && isSpace(scalars[last - 1].value)) --last;
+  while (first < last && text::isBlank(scalars[first])) ++first;
+  while (last > first && text::isBlank(scalars[last - 1])) --last;
   if (first == last) return std::nullopt;
-  const bool negative = scalars[first].value == '-';
+  const bool negative = scalars[first] == '-';
 
   std::vector<int64_t> out;
   size_t i = first;
   while (i < last) {
-    if (!isNumeric(scalars[i].value)) {
+    if (!text::isNumber(scalars[i])) {
       ++i;
       continue;
     }
     if (out.size() == 4) return std::nullopt;  // a fifth number
     int64_t value = 0;
-    for (; i < last && isNumeric(scalars[i].value); ++i) {
-      const char32_t c = scalars[i].value;
+    for (; i < last && text::isNumber(scalars[i]); ++i) {
+      const char32_t c = scalars[i];
       if (c < '0' || c > '9') return std::nullopt;
       if (__builtin_mul_overflow(value, int64_t{10}, &value) ||
           __builtin_add_overflow(value, static_cast<int64_t>(c - '0'), &value))

@@ -1,4 +1,4 @@
-#include "TavrinCore/audio/AudioDeviceControl.h"
+#include "TavrinCore/platform/audiodevice/AudioDeviceControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "TavrinCore/audio/AudioInputTap.h"
+#include "TavrinCore/platform/audiodevice/AudioInputTap.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "TavrinCore/audio/AudioDeviceControl.h"
+#include "TavrinCore/platform/audiodevice/AudioDeviceControl.h"
 #include "TavrinCore/realtime/RealtimeScope.h"
 #include "audio/DeviceFixture.h"
 

@@ -1,11 +1,11 @@
 #include "TavrinCore/audio/ClickTrack.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <vector>
 
+#include "TavrinCore/platform/AudioFile.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/timebase/TempoMap.h"
 #include "support/TempDir.h"
@@ -19,14 +19,21 @@ int file24(float s) {
   return static_cast<int>(std::clamp(std::round(double(s) * 8388608.0), -8388608.0, 8388607.0));
 }
 
-std::vector<int> readInts(const std::filesystem::path& path, SF_INFO& info) {
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
-  if (!f) return {};
-  std::vector<int> data(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_int(f, data.data(), info.frames);
-  sf_close(f);
-  for (int& v : data) v /= 256;  // back from the top 24 bits of an int
+// The file's samples as the 24-bit integers they hold (a 24-bit value read
+// as a float is exact), interleaved.
+std::vector<int> readInts(const std::filesystem::path& path, AudioFileFormat& format) {
+  AudioFileReader reader(path);
+  format = reader.format();
+  const auto frames = static_cast<size_t>(format.frames);
+  const auto channels = static_cast<size_t>(format.channels);
+  std::vector<std::vector<float>> planes(channels, std::vector<float>(frames));
+  std::vector<float*> pointers;
+  for (auto& p : planes) pointers.push_back(p.data());
+  EXPECT_EQ(reader.read(0, pointers.data(), format.frames), format.frames);
+  std::vector<int> data(frames * channels);
+  for (size_t f = 0; f < frames; ++f)
+    for (size_t c = 0; c < channels; ++c)
+      data[f * channels + c] = static_cast<int>(double(planes[c][f]) * 8388608.0);
   return data;
 }
 
@@ -46,12 +53,13 @@ TEST(ClickTrack, WritesBeatsAtTheirExactFramesAs24BitStereo) {
   ASSERT_EQ(beats, ClickTrack::beats(map, rate, 7.0));
   ASSERT_GT(beats.size(), 10u);
 
-  SF_INFO info{};
+  AudioFileFormat info;
   const auto data = readInts(path, info);
   EXPECT_EQ(info.channels, 2);
-  EXPECT_EQ(info.samplerate, 44100);
-  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
-  EXPECT_EQ(info.frames, static_cast<sf_count_t>(std::floor(rate * 7.0)));
+  EXPECT_EQ(info.sampleRate, 44100);
+  EXPECT_EQ(info.container, AudioContainer::wav);
+  EXPECT_EQ(info.sampleFormat, AudioSampleFormat::pcm24);
+  EXPECT_EQ(info.frames, static_cast<int64_t>(std::floor(rate * 7.0)));
 
   const int64_t burst = ClickTrack::burstFrames(rate);
   std::vector<float> expected(static_cast<size_t>(info.frames), 0.0f);
@@ -76,13 +84,13 @@ TEST(ClickTrack, WritesBeatsAtTheirExactFramesAs24BitStereo) {
   // Rewriting replaces the file; other types follow the extension.
   ClickTrack::render(map, rate, 1.0, dir / "again.wav");
   ClickTrack::render(map, rate, 1.0, dir / "again.wav");
-  SF_INFO again{};
+  AudioFileFormat again;
   readInts(dir / "again.wav", again);
   EXPECT_EQ(again.frames, 44100);
   ClickTrack::render(map, rate, 1.0, dir / "click.aiff");
-  SF_INFO aiff{};
+  AudioFileFormat aiff;
   readInts(dir / "click.aiff", aiff);
-  EXPECT_EQ(aiff.format & SF_FORMAT_TYPEMASK, SF_FORMAT_AIFF);
+  EXPECT_EQ(aiff.container, AudioContainer::aiff);
   EXPECT_THROW(ClickTrack::render(map, rate, 1.0, dir / "click.mp3"), Error);
   EXPECT_THROW(ClickTrack::render(map, rate, 1.0, dir / "missing" / "click.wav"), Error);
 

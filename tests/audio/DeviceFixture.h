@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TavrinCore/audio/AudioDeviceControl.h"
 #include "TavrinCore/platform/HostClock.h"
+#include "TavrinCore/platform/audiodevice/AudioDeviceControl.h"
 #include "TavrinCore/platform/audiodevice/SystemDeviceLayer.h"
 
 namespace tavrin::test {

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "TavrinCore/audio/AudioDeviceControl.h"
-#include "TavrinCore/audio/AudioInputTap.h"
 #include "TavrinCore/platform/HostClock.h"
+#include "TavrinCore/platform/audiodevice/AudioDeviceControl.h"
+#include "TavrinCore/platform/audiodevice/AudioInputTap.h"
 #include "TavrinCore/platform/audiodevice/SystemDeviceLayer.h"
 #include "support/ListenFile.h"
 #include "support/TempDir.h"

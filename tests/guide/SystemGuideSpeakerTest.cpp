@@ -70,6 +70,11 @@ TEST(SystemGuideSpeaker, BestVoiceAndScriptRules) {
   EXPECT_EQ(SystemGuideSpeaker::scriptLanguage("Intro Ωmega"), "el-GR");
   EXPECT_EQ(SystemGuideSpeaker::scriptLanguage("x \xD8\xA7"), "ar-001");
   EXPECT_EQ(SystemGuideSpeaker::scriptLanguage("\xD0"), std::nullopt);  // cut short
+  // A malformed lead byte does not swallow the letter after it, and an
+  // overlong form spells no letter.
+  EXPECT_EQ(SystemGuideSpeaker::scriptLanguage("\xE0\xD0\x94"), "ru-RU");
+  EXPECT_EQ(SystemGuideSpeaker::scriptLanguage("\xE0\x8E\xA9"), std::nullopt);
+  EXPECT_EQ(SystemGuideSpeaker::scriptLanguage("x\xD0\x94"), "ru-RU");
 }
 
 TEST(SystemGuideSpeaker, SpeaksWithEspeak) {

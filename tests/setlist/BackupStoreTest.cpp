@@ -74,15 +74,34 @@ TEST(BackupStore, CopiesAreNamedAfterTheirMomentAndKind) {
   EXPECT_EQ(paris.stamp(kEvening), "2025-03-14 22.05.09");
   EXPECT_EQ(paris.parseStamp("2025-03-14 22.05.09"), kEvening);
   EXPECT_EQ(paris.parseStamp("2025-13-14 22.05.09"), std::nullopt);
-  // Dates the calendar would roll into the next month, and years beyond the
-  // clock's range, name no moment.
-  for (const char* impossible :
-       {"2025-02-31 10.00.00", "2025-02-29 10.00.00", "2025-04-31 10.00.00", "2025-11-31 23.59.59",
-        "9999-12-31 23.59.59", "1000-01-01 00.00.00"}) {
-    SCOPED_TRACE(impossible);
-    EXPECT_EQ(paris.parseStamp(impossible), std::nullopt);
+}
+
+TEST(BackupStore, StampsOfImpossibleDatesAreNotCopies) {
+  Store s;
+  struct Case {
+    const char* stamp;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"2025-02-31 12.00.00", false}, {"2025-02-29 12.00.00", false},
+      {"2024-02-29 12.00.00", true},  {"2000-02-29 12.00.00", true},
+      {"2100-02-29 12.00.00", false}, {"2025-04-31 12.00.00", false},
+      {"2025-04-30 12.00.00", true},  {"2025-00-10 12.00.00", false},
+      {"2025-01-00 12.00.00", false}, {"2025-12-31 23.59.59", true},
+      {"2025-12-31 24.00.00", false}, {"2025-12-31 23.60.00", false},
+      {"2025-12-31 23.59.60", false}, {"9999-12-31 23.59.59", false},
+      {"0000-01-01 00.00.00", false}, {"2261-01-01 00.00.00", true},
+      {"1678-01-01 00.00.00", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    const auto date = s.store.parseStamp(c.stamp);
+    EXPECT_EQ(date.has_value(), c.valid);
+    // A stamp that reads back names the same fields: nothing rolled over.
+    if (date) {
+      EXPECT_EQ(s.store.stamp(*date), c.stamp);
+    }
   }
-  EXPECT_EQ(paris.stamp(*paris.parseStamp("2024-02-29 10.00.00")), "2024-02-29 10.00.00");
 }
 
 TEST(BackupStore, StampsInThisMachinesZoneReadBackAcrossDaylightSaving) {

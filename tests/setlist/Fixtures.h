@@ -10,7 +10,7 @@
 namespace tavrin::test {
 
 inline std::filesystem::path fixture(const std::string& name) {
-  return std::filesystem::path(TAVRIN_TESTS_DIR) / "setlist" / "fixtures" / name;
+  return std::filesystem::path(TAVRIN_TEST_SOURCE_DIR) / "setlist" / "fixtures" / name;
 }
 
 // A setlist read from JSON text, the way a show file is read.

@@ -49,6 +49,9 @@ TEST(WindowLayouts, StoreRemoveAndNames) {
 
 TEST(WindowLayouts, Refusals) {
   EXPECT_EQ(ShowLayouts::refusal(" \n "), "A layout needs a name.");
+  // No-break, ideographic spaces and line separators are white space too.
+  EXPECT_EQ(ShowLayouts::refusal("\u00A0\u3000\u2028"), "A layout needs a name.");
+  EXPECT_FALSE(ShowLayouts::refusal("\u00A0x"));
   EXPECT_EQ(ShowLayouts::refusal("dj"),
             "\u201c"
             "dj"

@@ -1,4 +1,3 @@
-#include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "SongTestSupport.h"
 #include "TavrinCore/platform/AtomicFile.h"
+#include "TavrinCore/platform/AudioFile.h"
 #include "TavrinCore/song/NewSong.h"
 #include "TavrinCore/song/SongFile.h"
 #include "support/TempDir.h"
@@ -22,25 +22,21 @@ using test::keysOf;
 namespace {
 
 fs::path fixture(const char* name) {
-  return fs::path(TAVRIN_TESTS_DIR) / "song" / "fixtures" / name;
+  return fs::path(TAVRIN_TEST_SOURCE_DIR) / "song" / "fixtures" / name;
 }
 
-// A short sine stem written with libsndfile.
-void writeStem(const fs::path& file, int format, int rate, int channels, double seconds) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = format;
-  SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
-  const auto frames = static_cast<sf_count_t>(seconds * rate);
+// A short sine stem.
+void writeStem(const fs::path& file, AudioContainer container, AudioSampleFormat format, int rate,
+               int channels, double seconds) {
+  const auto frames = static_cast<int64_t>(seconds * rate);
   std::vector<float> samples(static_cast<size_t>(frames * channels));
-  for (sf_count_t i = 0; i < frames; ++i)
+  for (int64_t i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
       samples[static_cast<size_t>(i * channels + c)] =
           0.25f * static_cast<float>(std::sin(2 * M_PI * 220 * (c + 1) * double(i) / rate));
-  EXPECT_EQ(sf_writef_float(out, samples.data(), frames), frames);
-  sf_close(out);
+  AudioFileWriter out(file, container, format, rate, channels);
+  out.writeInterleaved(samples.data(), frames);
+  out.close();
 }
 
 void writeText(const fs::path& file, const std::string& text) {
@@ -195,12 +191,13 @@ TEST(SongFile, ANewSongFromAFolderOfStems) {
   test::TempDir dir;
   const fs::path folder = dir / "Encore";
   fs::create_directories(folder / "Sub");
-  writeStem(folder / "Bass.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 1.0);
-  writeStem(folder / "Drums.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 44100, 2, 0.5);
-  writeStem(folder / "click.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 96000, 2, 0.25);
-  writeStem(folder / "Take 10.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 0.1);
-  writeStem(folder / "Take 2.wave", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 0.1);
-  writeStem(folder / "Sub" / "Hidden.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 0.1);
+  writeStem(folder / "Bass.WAV", AudioContainer::wav, AudioSampleFormat::pcm16, 48000, 1, 1.0);
+  writeStem(folder / "Drums.aiff", AudioContainer::aiff, AudioSampleFormat::pcm24, 44100, 2, 0.5);
+  writeStem(folder / "click.caf", AudioContainer::caf, AudioSampleFormat::float32, 96000, 2, 0.25);
+  writeStem(folder / "Take 10.wav", AudioContainer::wav, AudioSampleFormat::pcm16, 22050, 1, 0.1);
+  writeStem(folder / "Take 2.wave", AudioContainer::wav, AudioSampleFormat::pcm16, 22050, 1, 0.1);
+  writeStem(folder / "Sub" / "Hidden.wav", AudioContainer::wav, AudioSampleFormat::pcm16, 22050, 1,
+            0.1);
   writeText(folder / "notes.txt", "setlist notes");
 
   const Song song = SongFile::defaultSong(folder);

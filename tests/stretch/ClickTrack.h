@@ -1,12 +1,12 @@
 #pragma once
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "TavrinCore/platform/AudioFile.h"
 
 namespace tavrin::test {
 
@@ -46,15 +46,15 @@ inline std::vector<int64_t> onsets(const float* samples, int64_t frames, float t
 // Writes mono or interleaved float audio as a WAV a person can listen to.
 inline void writeWav(const std::filesystem::path& path, const std::vector<float>& interleaved,
                      int channels, double sampleRate) {
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(sampleRate);
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return;
-  sf_writef_float(file, interleaved.data(),
-                  static_cast<sf_count_t>(interleaved.size() / static_cast<size_t>(channels)));
-  sf_close(file);
+  try {
+    AudioFileWriter file(path, AudioContainer::wav, AudioSampleFormat::float32, sampleRate,
+                         channels);
+    file.writeInterleaved(interleaved.data(),
+                          static_cast<int64_t>(interleaved.size() / static_cast<size_t>(channels)));
+    file.close();
+  } catch (const AudioFileError&) {
+    // Only for listening: a file that cannot be made is no test failure.
+  }
 }
 
 }  // namespace tavrin::test

@@ -131,7 +131,21 @@ TEST(PositionFormat, Numbers) {
       {"caf\u00e9 4", N{4}},       // other letters only separate
       {"\xff"
        "7",
-       N{7}},  // broken UTF-8 separates too
+       N{7}},                      // broken UTF-8 separates too
+      {"\xC0\xB1", std::nullopt},  // an overlong "1" is no digit
+      {"2\xE0\x80\xB3", N{2}},     // nor is an overlong "3"
+      {"\xC2\xA0"
+       "4\xC2",
+       N{4}},  // a cut sequence after the number separates
+      {"\xED\xA0\x80"
+       "5",
+       N{5}},  // so does a surrogate
+      {"\xC0\xAD"
+       "6",
+       N{6}},  // an overlong "-" gives no sign
+      {"\xC2"
+       "-8",
+       N{8}},  // a malformed byte before the sign is no blank
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

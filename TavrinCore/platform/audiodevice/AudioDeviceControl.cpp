@@ -1,4 +1,4 @@
-#include "TavrinCore/audio/AudioDeviceControl.h"
+#include "TavrinCore/platform/audiodevice/AudioDeviceControl.h"
 
 #include <fmt/format.h>
 
@@ -7,8 +7,8 @@
 #include <cmath>
 #include <set>
 
-#include "TavrinCore/audio/Texts.h"
 #include "TavrinCore/platform/audiodevice/SystemDeviceLayer.h"
+#include "TavrinCore/platform/audiodevice/Texts.h"
 
 namespace tavrin {
 
@@ -63,7 +63,8 @@ std::vector<AudioDeviceControl::Device> AudioDeviceControl::allDevices() {
     if (in + out < 1) continue;
     const auto uid = d->uid();
     if (!uid) continue;
-    result.push_back({*uid, d->id(), d->name().value_or(texts::audio::unknownDevice), in, out});
+    result.push_back(
+        {*uid, d->id(), d->name().value_or(texts::audiodevice::unknownDevice), in, out});
   }
   return result;
 }
@@ -90,8 +91,8 @@ std::optional<AudioDeviceControl::Device> AudioDeviceControl::device(const std::
 
 std::string AudioDeviceControl::name(uint32_t deviceID) {
   const auto d = find(deviceID);
-  if (!d) return texts::audio::unknownDevice;
-  return d->name().value_or(texts::audio::unknownDevice);
+  if (!d) return texts::audiodevice::unknownDevice;
+  return d->name().value_or(texts::audiodevice::unknownDevice);
 }
 
 int64_t AudioDeviceControl::channelCount(uint32_t deviceID, Scope scope) {
@@ -103,7 +104,7 @@ double AudioDeviceControl::sampleRate(uint32_t deviceID) {
   const auto d = find(deviceID);
   double rate = 0;
   const int32_t status = d ? d->sampleRate(rate) : kGone;
-  if (status != 0) fail(texts::audio::couldNotReadSampleRate, status);
+  if (status != 0) fail(texts::audiodevice::couldNotReadSampleRate, status);
   return rate;
 }
 
@@ -113,8 +114,8 @@ void AudioDeviceControl::setSampleRate(double rate, uint32_t deviceID) {
   if (status != 0) {
     // The rate as a whole number, its fraction dropped.
     const double whole = std::isfinite(rate) ? std::trunc(rate) : 0;
-    throw DeviceError(
-        fmt::format("{} {:.0f} Hz ({})", texts::audio::deviceRefusedSampleRate, whole, status));
+    throw DeviceError(fmt::format("{} {:.0f} Hz ({})", texts::audiodevice::deviceRefusedSampleRate,
+                                  whole, status));
   }
 }
 
@@ -122,7 +123,7 @@ std::vector<double> AudioDeviceControl::availableSampleRates(uint32_t deviceID) 
   const auto d = find(deviceID);
   std::vector<std::pair<double, double>> ranges;
   const int32_t status = d ? d->sampleRateRanges(ranges) : kGone;
-  if (status != 0) fail(texts::audio::couldNotListSampleRates, status);
+  if (status != 0) fail(texts::audiodevice::couldNotListSampleRates, status);
   std::set<double> ends;
   for (const auto& [low, high] : ranges) ends.insert(low), ends.insert(high);
   return {ends.begin(), ends.end()};
@@ -132,7 +133,7 @@ uint32_t AudioDeviceControl::ioBufferSize(uint32_t deviceID) {
   const auto d = find(deviceID);
   uint32_t frames = 0;
   const int32_t status = d ? d->bufferSize(frames) : kGone;
-  if (status != 0) fail(texts::audio::couldNotReadBufferSize, status);
+  if (status != 0) fail(texts::audiodevice::couldNotReadBufferSize, status);
   return frames;
 }
 
@@ -141,14 +142,14 @@ void AudioDeviceControl::setIOBufferSize(uint32_t frames, uint32_t deviceID) {
   const int32_t status = d ? d->setBufferSize(frames) : kGone;
   if (status != 0)
     throw DeviceError(
-        fmt::format("{} {} frames ({})", texts::audio::deviceRefusedBuffer, frames, status));
+        fmt::format("{} {} frames ({})", texts::audiodevice::deviceRefusedBuffer, frames, status));
 }
 
 AudioDeviceControl::BufferRange AudioDeviceControl::ioBufferRange(uint32_t deviceID) {
   const auto d = find(deviceID);
   double low = 0, high = 0;
   const int32_t status = d ? d->bufferRange(low, high) : kGone;
-  if (status != 0) fail(texts::audio::couldNotReadBufferRange, status);
+  if (status != 0) fail(texts::audiodevice::couldNotReadBufferRange, status);
   // Callers expect a valid closed range: a reversed or non-finite answer is
   // read as the nearest sensible one.
   if (!std::isfinite(low) || low < 0) low = 0;
@@ -161,8 +162,8 @@ uint32_t AudioDeviceControl::outputDeviceID(uint32_t engineOutputDevice) {
   if (engineOutputDevice != 0) return engineOutputDevice;
   uint32_t id = 0;
   const int32_t status = layer().defaultOutputDevice(id);
-  if (status != 0) fail(texts::audio::noDefaultOutputDevice, status);
-  if (id == 0) fail(texts::audio::noDefaultOutputDevice, -1);
+  if (status != 0) fail(texts::audiodevice::noDefaultOutputDevice, status);
+  if (id == 0) fail(texts::audiodevice::noDefaultOutputDevice, -1);
   return id;
 }
 

@@ -1,4 +1,4 @@
-#include "TavrinCore/audio/AudioInputTap.h"
+#include "TavrinCore/platform/audiodevice/AudioInputTap.h"
 
 #include <fmt/format.h>
 
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "TavrinCore/audio/AudioDeviceControl.h"
-#include "TavrinCore/audio/Texts.h"
+#include "TavrinCore/platform/audiodevice/AudioDeviceControl.h"
 #include "TavrinCore/platform/audiodevice/DeviceLayer.h"
+#include "TavrinCore/platform/audiodevice/Texts.h"
 
 namespace tavrin {
 
@@ -43,7 +43,7 @@ AudioInputTap::AudioInputTap(uint32_t deviceID, AtomicInt64& channel, Handler ha
           : 0;
   if (channelCount_ < 1)
     throw AudioDeviceControl::DeviceError(AudioDeviceControl::name(deviceID) +
-                                          texts::audio::hasNoInputs);
+                                          texts::audiodevice::hasNoInputs);
 }
 
 AudioInputTap::~AudioInputTap() {
@@ -87,15 +87,15 @@ void AudioInputTap::start() {
   int32_t status = device_ ? device_->createIOProc(std::move(proc), id) : -ENODEV;
   if (status != 0 || id == 0) {
     device_.reset();
-    throw AudioDeviceControl::DeviceError(
-        fmt::format("{} ({})", texts::audio::couldNotCreateInputProc, status != 0 ? status : -1));
+    throw AudioDeviceControl::DeviceError(fmt::format(
+        "{} ({})", texts::audiodevice::couldNotCreateInputProc, status != 0 ? status : -1));
   }
   status = device_->startIOProc(id);
   if (status != 0) {
     device_->destroyIOProc(id);
     device_.reset();
     throw AudioDeviceControl::DeviceError(
-        fmt::format("{} ({})", texts::audio::couldNotStartInputProc, status));
+        fmt::format("{} ({})", texts::audiodevice::couldNotStartInputProc, status));
   }
   procID_ = id;
   running_ = true;

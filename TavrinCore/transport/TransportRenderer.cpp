@@ -1,0 +1,757 @@
+#include "TavrinCore/transport/TransportRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "TavrinCore/audio/ClickTrack.h"
+#include "TavrinCore/audio/OutputTap.h"
+#include "TavrinCore/timebase/TimeMath.h"
+#include "TavrinCore/transport/MixRun.h"
+#include "TavrinCore/transport/OutputRoute.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int64_t kNoTime = std::numeric_limits<int64_t>::min();
+constexpr int64_t kOpen = std::numeric_limits<int64_t>::max();
+
+// Adds a mono or stereo work buffer into the outputs by the routing rule.
+void place(const OutputRoute& route, const float* left, const float* right, int64_t frames,
+           float* const* outputs, int64_t offset) noexcept {
+  if (!route.usable) return;
+  float* a = outputs[route.first] + offset;
+  for (int64_t k = 0; k < frames; ++k) a[k] += left[k];
+  if (route.pair) {
+    float* b = outputs[route.first + 1] + offset;
+    for (int64_t k = 0; k < frames; ++k) b[k] += right[k];
+  }
+}
+
+}  // namespace
+
+TransportRenderer::TransportRenderer(double sampleRate)
+    : status(TransportStatus{}),
+      callbacksStarted(0),
+      callbacksFinished(0),
+      configAck(0),
+      guideAck(0),
+      soundCheckAck(0),
+      soundCheckPlayed(0),
+      mixAck(0),
+      tailAck(0),
+      retireConfigAck(0),
+      retireMixAck(0),
+      chainsCut(0),
+      chainsCutAck(0),
+      crossfadeFader(0),
+      clickGain(0.0f),
+      clickRouting(2),
+      guideGain(0.0f),
+      guideRouting(2),
+      peakCurrent(0.0f),
+      peakHold(0.0f),
+      sampleRate_(sampleRate),
+      commands_(commandCapacity, TransportCommand(TransportCommand::Kind::stop)) {
+  for (auto& g : outputGains) g.store(1.0f);
+  previousGains_.fill(1.0f);
+  previousOutputGains_.fill(1.0f);
+  for (auto* buffer : {&ltcScratch_, &clickL_, &clickR_, &guideBuf_}) {
+    *buffer = std::make_unique<float[]>(static_cast<size_t>(maxFrames));
+    std::fill_n(buffer->get(), maxFrames, 0.0f);
+  }
+  legacyTable_.fill(ltcScratch_.get());
+}
+
+TransportRenderer::~TransportRenderer() = default;
+
+// ---------------------------------------------------------------- main side
+
+void TransportRenderer::publish(std::shared_ptr<const TransportConfig> config) {
+  const int64_t id = config ? config->id() : 0;
+  configs_.post(id, std::move(config));
+}
+
+void TransportRenderer::publish(std::shared_ptr<const GuideTables> guides) {
+  const int64_t id = guides ? guides->id() : 0;
+  guides_.post(id, std::move(guides));
+}
+
+void TransportRenderer::publish(std::shared_ptr<const SoundCheckClip> clip) {
+  const int64_t id = clip ? clip->id : 0;
+  soundChecks_.post(id, std::move(clip));
+}
+
+void TransportRenderer::collect() {
+  configs_.collect();
+  guides_.collect();
+  soundChecks_.collect();
+}
+
+void TransportRenderer::attach(StemStreamer* streamer) {
+  streamer_ = streamer;
+  installedProgram_ = streamer ? streamer->firstProgram() : nullptr;
+  live_ = nullptr;
+  program_ = nullptr;
+  trackCount_ = 0;
+  isPlaying_ = false;
+  anchorSample_ = 0;
+  anchorSongFrame_ = 0;
+  pendingPlay_.reset();
+  pendingStop_.reset();
+  pendingSeek_.reset();
+  pendingChain_.reset();
+  if (streamer) streamer->retireState.store(0);
+  retireConfigAck.store(0);
+  retireMixAck.store(0);
+  expectedNextSample_ = kNoTime;
+  // Commands meant for the previous song must not move the new one.
+  while (commands_.pop()) {
+  }
+  st_.liveSet = -1;
+  st_.liveProgram = -1;
+  st_.isPlaying = false;
+  st_.pendingStageID = 0;
+  st_.pendingChainStageID = -1;
+  st_.pendingChainEndFrame = -1;
+  st_.lastFireSample = -1;
+  st_.lastFireKind = 0;
+  st_.callbacks = 0;
+  status.write(st_);
+}
+
+// ---------------------------------------------------------------- render
+
+void TransportRenderer::render(int64_t sampleTime, uint64_t hostTime, int64_t frames, float* left,
+                               float* right, float* ltcOut) noexcept {
+  legacyTable_ = {left, right, ltcOut};
+  render(sampleTime, hostTime, frames, legacyTable_.data(), 3);
+  legacyTable_.fill(ltcScratch_.get());
+}
+
+void TransportRenderer::render(int64_t sampleTime, uint64_t hostTime, int64_t frames,
+                               float* const* outputs, int64_t channels) noexcept {
+  const int used = static_cast<int>(std::clamp<int64_t>(channels, 0, maxChannels));
+  // Channels past the ones we drive would otherwise carry whatever the host
+  // left in them straight to the PA.
+  if (frames > 0)
+    for (int64_t c = used; c < channels; ++c) std::fill_n(outputs[c], frames, 0.0f);
+  if (frames <= 0) {
+    renderBlock(sampleTime, hostTime, 0, outputs, used, channels >= 1);
+    return;
+  }
+  // A host buffer longer than our work buffers is rendered in successive
+  // blocks, so none of its frames is left stale.
+  std::array<float*, maxChannels> shifted{};
+  for (int64_t done = 0; done < frames;) {
+    const int64_t n = std::min(frames - done, maxFrames);
+    for (int c = 0; c < used; ++c) shifted[static_cast<size_t>(c)] = outputs[c] + done;
+    const uint64_t host =
+        hostTime + static_cast<uint64_t>(HostTicks::ticks(static_cast<double>(done) / sampleRate_));
+    renderBlock(sampleTime + done, host, n, shifted.data(), used, channels >= 1);
+    done += n;
+  }
+}
+
+void TransportRenderer::renderBlock(int64_t S, uint64_t H, int64_t N, float* const* outputs, int C,
+                                    bool hasChannels) noexcept {
+  callbacksStarted.add(1);
+  st_.callbacks += 1;
+  const int64_t E = S + N;
+  for (int c = 0; c < C && N > 0; ++c) std::fill_n(outputs[c], N, 0.0f);
+  std::fill_n(ltcScratch_.get(), N, 0.0f);
+
+  if (S != expectedNextSample_) {
+    if (expectedNextSample_ != kNoTime) st_.timelineResets += 1;
+    baseAnchor_.reset();
+  }
+  expectedNextSample_ = E;
+  markerBuffer_.clear();
+
+  takeSlots();
+  while (auto command = commands_.pop()) take(*command);
+  // The crossfade fader follows here once programs can retire.
+  cut_ = chainsCut.load() != 0;
+
+  const Due due = chooseDue(S, E);
+  if (!due.command) {
+    if (N > 0) renderSpan(S, N, outputs, C, 0);
+  } else {
+    const int64_t at = due.at;
+    if (at > S) renderSpan(S, at - S, outputs, C, 0);
+    fire(*due.command, at, S, H);
+    if (at < E) renderSpan(at, E - at, outputs, C, at - S);
+  }
+
+  if (N > 0) keyboard.render(N, sampleRate_, HostTicks::nanoseconds(H), outputs, C, 0);
+
+  if (hasChannels) {
+    for (int c = 0; c < C; ++c) {
+      const float g0 = previousOutputGains_[static_cast<size_t>(c)];
+      const float g1 = outputGains[static_cast<size_t>(c)].load();
+      if (!(g0 == 1.0f && g1 == 1.0f) && N > 0) {
+        float* out = outputs[c];
+        const double step = (static_cast<double>(g1) - g0) / static_cast<double>(N);
+        for (int64_t k = 0; k < N; ++k)
+          out[k] *= k == N - 1 ? g1 : static_cast<float>(g0 + step * static_cast<double>(k + 1));
+      }
+      previousOutputGains_[static_cast<size_t>(c)] = g1;
+    }
+  }
+
+  if (soundCheck_) {
+    const int64_t count =
+        std::min<int64_t>(soundCheck_->count, static_cast<int64_t>(soundCheck_->samples.size()));
+    if (soundCheckPos_ < count) {
+      if (isPlaying_ || pendingPlay_) {
+        // A play always wins over a sound check.
+        soundCheckPos_ = count;
+        soundCheckPlayed.store(count);
+      } else {
+        const int64_t m = std::min(count - soundCheckPos_, N);
+        const int64_t first = soundCheck_->first;
+        const int64_t width = soundCheck_->channels;
+        if (first >= 0 && width >= 1 && first + width <= C) {
+          const float* src = soundCheck_->samples.data() + soundCheckPos_;
+          for (int64_t c = first; c < first + width; ++c)
+            for (int64_t k = 0; k < m; ++k) outputs[c][k] += src[k];
+        }
+        soundCheckPos_ += m;
+        soundCheckPlayed.store(soundCheckPos_);
+      }
+    }
+  }
+
+  if (hasChannels) {
+    float loudest = 0.0f;
+    for (int c = 0; c < C; ++c) {
+      float p = 0.0f;
+      const float* out = outputs[c];
+      for (int64_t k = 0; k < N; ++k) p = std::max(p, std::fabs(out[k]));
+      auto& held = outputPeaks[static_cast<size_t>(c)];
+      if (p > held.load()) held.store(p);
+      loudest = std::max(loudest, p);
+    }
+    peakCurrent.store(loudest);
+    if (loudest > peakHold.load()) peakHold.store(loudest);
+  }
+
+  if (config_ && config_->ltcEnabled() && config_->ltcChannel() >= 0 && config_->ltcChannel() < C &&
+      N > 0) {
+    float* out = outputs[config_->ltcChannel()];
+    for (int64_t k = 0; k < N; ++k) out[k] += ltcScratch_[static_cast<size_t>(k)];
+  }
+
+  if (tap_ && N > 0 && C > 0) tap_->write(outputs, C, N, S, sampleRate_);
+
+  if (program_)
+    for (size_t i = 0; i < trackCount_; ++i) previousGains_[i] = program_->gains[i]->load();
+
+  // No mix boxes, tails or retiring programs are held yet: nothing is
+  // acknowledged for them.
+  mixAck.store(0);
+  tailAck.store(0);
+  retireMixAck.store(0);
+  retireConfigAck.store(0);
+  chainsCutAck.store(cut_ ? 1 : 0);
+
+  stampSyncEvents(S, E, H);
+  publishStatus(S, N, H);
+  callbacksFinished.add(1);
+}
+
+void TransportRenderer::takeSlots() noexcept {
+  const TransportConfig* posted = configs_.adopt();
+  if (posted && posted != lastSlotSeen_) {
+    lastSlotSeen_ = posted;
+    if (posted != config_) install(posted);
+  }
+  const GuideTables* tables = guides_.adopt();
+  if (tables != guideTables_) {
+    guideTables_ = tables;
+    guideAck.store(tables ? tables->id() : 0);
+  }
+  const SoundCheckClip* clip = soundChecks_.adopt();
+  if (clip != soundCheck_) {
+    soundCheck_ = clip;
+    soundCheckPos_ = 0;
+    soundCheckAck.store(clip ? clip->id : 0);
+    soundCheckPlayed.store(0);
+  }
+}
+
+void TransportRenderer::install(const TransportConfig* config) noexcept {
+  const bool first = config_ == nullptr;
+  config_ = config;
+  sampleRate_ = config->sampleRate();
+  // The LTC generator and the sync-out scheduler take their settings here
+  // once they exist.
+  if (config->discontinuity() || first) generation_ += 1;
+  st_.configID = config->id();
+  configAck.store(config->id());
+}
+
+// ---------------------------------------------------------------- commands
+
+void TransportRenderer::take(const TransportCommand& command) noexcept {
+  using Kind = TransportCommand::Kind;
+  switch (command.kind) {
+    case Kind::play:
+      pendingPlay_ = command;
+      break;
+    case Kind::stop:
+      // A stop while stopped only withdraws what it cancels (a count-in, a
+      // timed seek); kept pending it would fire at the next start.
+      if (isPlaying_) pendingStop_ = command;
+      pendingPlay_.reset();
+      if (pendingSeek_ && pendingSeek_->fireAt >= 0) pendingSeek_.reset();
+      break;
+    case Kind::seek:
+      // A seek to no stage could never be offered: pending, it would split
+      // every block and hold back any play. It is dropped and counted.
+      if (command.stageID == 0) {
+        st_.seeksWithoutStage += 1;
+        break;
+      }
+      pendingSeek_ = command;
+      seekDeferralCounted_ = false;
+      break;
+    case Kind::chain:
+      if (command.endFrame >= 0)
+        pendingChain_ = command;
+      else
+        pendingChain_.reset();
+      chainDeferralCounted_ = false;
+      loopEchoWord_ = -1;
+      break;
+    case Kind::cancelSeek:
+      if (pendingSeek_ && pendingSeek_->stageID == command.stageID) {
+        pendingSeek_.reset();
+        seekDeferralCounted_ = false;
+        st_.seekCancels += 1;
+        st_.lastCancelledStageID = command.stageID;
+      } else {
+        st_.lateSeekCancels += 1;
+      }
+      break;
+  }
+}
+
+static bool readyWith(int64_t word, int64_t stageID) {
+  return (word & StemStreamer::readyBit) != 0 && StemStreamer::stageIDOf(word) == stageID;
+}
+
+TransportRenderer::Due TransportRenderer::chooseDue(int64_t S, int64_t E) noexcept {
+  Due due;
+  auto consider = [&](const TransportCommand* command, int64_t at) {
+    if (at >= E) return;
+    if (!due.command || at < due.at) due = {command, at};
+  };
+  if (pendingStop_ && isPlaying_) consider(&*pendingStop_, std::max(pendingStop_->fireAt, S));
+  if (pendingSeek_) {
+    const bool ready = streamer_ && readyWith(streamer_->stageState.load(), pendingSeek_->stageID);
+    const int64_t at = std::max(pendingSeek_->fireAt, S);
+    if (ready) {
+      consider(&*pendingSeek_, at);
+    } else if (pendingSeek_->fireAt < E && !seekDeferralCounted_ && isPlaying_) {
+      seekDeferralCounted_ = true;
+      st_.deferredFires += 1;
+    }
+  }
+  if (pendingPlay_ && !isPlaying_ && !pendingSeek_ && live_)
+    consider(&*pendingPlay_, std::max(pendingPlay_->fireAt, S));
+  if (pendingChain_ && isPlaying_ && live_) {
+    const int64_t at = std::max(anchorSample_ + (pendingChain_->endFrame - anchorSongFrame_), S);
+    if (pendingChain_->stageID == 0) {
+      consider(&*pendingChain_, at);
+    } else if (streamer_ && readyWith(streamer_->chainState.load(), pendingChain_->stageID)) {
+      consider(&*pendingChain_, at);
+    } else if (at < E && !chainDeferralCounted_) {
+      chainDeferralCounted_ = true;
+      st_.deferredChains += 1;
+    }
+  }
+  return due;
+}
+
+bool TransportRenderer::takeStage(AtomicInt64& word, int64_t stageID, StreamSet*& set) noexcept {
+  const int64_t w = word.load();
+  if (!readyWith(w, stageID)) return false;
+  if (!word.compareAndSwap(w, (w & ~StemStreamer::readyBit) | StemStreamer::takenBit)) return false;
+  set = &streamer_->set(StemStreamer::setIndexOf(w));
+  return true;
+}
+
+void TransportRenderer::installSet(StreamSet* set, int64_t at) noexcept {
+  live_ = set;
+  st_.liveSet = set->index;
+  anchorSongFrame_ = set->songStartFrame;
+  anchorSample_ = at;
+  if (set->program && set->program != program_) {
+    program_ = set->program;
+    st_.liveProgram = static_cast<int32_t>(program_->id);
+    // Ramps of the new program start from its current gains.
+    for (size_t i = 0; i < std::min(program_->trackCount(), maxTracks); ++i)
+      previousGains_[i] = program_->gains[i]->load();
+  }
+  // Recounted for every set: a set of the same program may hold fewer rings,
+  // and no slot may be read past them.
+  trackCount_ = program_ ? std::min({program_->trackCount(), maxTracks, set->rings.size()}) : 0;
+  if (set->config && set->config != config_) install(set->config);
+}
+
+void TransportRenderer::noteFire(const TransportCommand& command, int64_t at, int64_t S,
+                                 uint64_t H) noexcept {
+  st_.lastFireSample = at;
+  st_.lastFireSongFrame = anchorSongFrame_;
+  st_.lastFireRequested = command.fireAt;
+  st_.lastFireKind = static_cast<int32_t>(TransportCommand::rawValue(command.kind));
+  if (command.fireAt >= 0 && command.fireAt < at) st_.lateFires += 1;
+  if (command.hostTime == 0) {
+    st_.lastFireTriggerLatencyFrames = 0;
+  } else {
+    const int64_t delta = command.hostTime >= H ? static_cast<int64_t>(command.hostTime - H)
+                                                : -static_cast<int64_t>(H - command.hostTime);
+    const int64_t issued = S + timemath::roundedInt64(sampleRate_ * HostTicks::seconds(delta));
+    st_.lastFireTriggerLatencyFrames = at - issued;
+  }
+}
+
+void TransportRenderer::fire(TransportCommand command, int64_t at, int64_t S, uint64_t H) noexcept {
+  using Kind = TransportCommand::Kind;
+  const bool wasPlaying = isPlaying_;
+  const StemProgram* oldProgram = program_;
+  const int64_t oldSongFrame =
+      isPlaying_ ? anchorSongFrame_ + (at - anchorSample_) : anchorSongFrame_;
+  bool loopChain = false;
+
+  switch (command.kind) {
+    case Kind::play:
+      pendingPlay_.reset();
+      if (isPlaying_) return;  // already running: nothing moves
+      anchorSample_ = at;
+      isPlaying_ = true;
+      noteFire(command, at, S, H);
+      break;
+    case Kind::stop:
+      pendingStop_.reset();
+      anchorSongFrame_ += at - anchorSample_;
+      anchorSample_ = at;
+      isPlaying_ = false;
+      st_.lastStopSample = at;
+      break;
+    case Kind::seek: {
+      StreamSet* set = nullptr;
+      if (!takeStage(streamer_->stageState, command.stageID, set)) return;
+      pendingSeek_.reset();
+      installSet(set, at);
+      const bool sameProgram = program_ == oldProgram || !oldProgram;
+      if (pendingChain_ && !(sameProgram && set->songStartFrame < pendingChain_->endFrame))
+        pendingChain_.reset();
+      st_.lastStageID = command.stageID;
+      if (pendingPlay_ && (pendingPlay_->fireAt < 0 || pendingPlay_->fireAt <= at)) {
+        // A play that waited for this seek starts with it.
+        isPlaying_ = true;
+        pendingPlay_.reset();
+      }
+      noteFire(command, at, S, H);
+      break;
+    }
+    case Kind::chain:
+      if (command.stageID == 0) {
+        // The song ends here.
+        pendingChain_.reset();
+        if (pendingSeek_ && pendingSeek_->fireAt >= 0) pendingSeek_.reset();
+        anchorSongFrame_ += at - anchorSample_;
+        anchorSample_ = at;
+        isPlaying_ = false;
+        st_.lastStopSample = at;
+        st_.songEnds += 1;
+      } else {
+        StreamSet* set = nullptr;
+        if (!takeStage(streamer_->chainState, command.stageID, set)) return;
+        pendingChain_.reset();
+        pendingSeek_.reset();
+        installSet(set, at);
+        loopChain = program_ == oldProgram;
+        st_.lastChainStageID = command.stageID;
+        st_.chainFires += 1;
+        noteFire(command, at, S, H);
+      }
+      break;
+    case Kind::cancelSeek:
+      return;
+  }
+
+  generation_ += 1;
+  const bool landing = command.kind == Kind::seek || command.kind == Kind::chain;
+  if (landing && wasPlaying && isPlaying_ && program_ == oldProgram) {
+    const int64_t d = std::llabs(anchorSongFrame_ - oldSongFrame);
+    if ((command.continuous && d < 257) || (!command.continuous && d == 0)) return;
+  }
+  guideLand_ = anchorSongFrame_;
+  guide_.clearLatch();
+  countInTail_.reset();
+  loopEchoWord_ = -1;
+  if (command.kind == Kind::play && command.countInBeats >= 1 && command.fireAt >= 0)
+    countInTail_ = CountInTail{command.fireAt, command.countInBeats, command.countInBeatFrames,
+                               command.countInBeatsPerBar >= 2 ? command.countInBeatsPerBar : 1};
+  if (command.kind == Kind::chain && command.stageID != 0 && loopChain &&
+      command.guideWordAfter != -1) {
+    loopEchoFrame_ = command.endFrame;
+    loopEchoWord_ = command.guideWordAfter;
+  }
+}
+
+// ---------------------------------------------------------------- spans
+
+void TransportRenderer::renderSpan(int64_t start, int64_t n, float* const* outputs, int channels,
+                                   int64_t offset) noexcept {
+  if (n < 1) return;
+  if (!isPlaying_ && pendingPlay_ && pendingPlay_->countInBeats >= 1 && pendingPlay_->fireAt >= 1 &&
+      pendingPlay_->countInBeatFrames > 0.0 && channels >= 1) {
+    const TransportCommand play = *pendingPlay_;
+    renderPendingCountIn(play, start, n, outputs, channels, offset);
+  }
+  if (!(isPlaying_ && live_ && program_)) return;  // stopped: no box or tail to ring out yet
+
+  const int64_t songFrame = anchorSongFrame_ + (start - anchorSample_);
+  const GainEnvelopeTable* envelopes = config_ ? config_->envelopes() : nullptr;
+  const bool crossfading = false;
+  for (size_t i = 0; i < trackCount_; ++i) {
+    const float now = program_->gains[i]->load();
+    const float prev = previousGains_[i];
+    const int64_t word = program_->routing[i]->load();
+    const int64_t first = word >> 8;
+    const int64_t count = word & 255;
+    TrackRing& ring = *live_->rings[i];
+    const float peak =
+        envelopes ? renderEnvelopedTrack(i, *envelopes, ring, songFrame, n, outputs, channels,
+                                         offset, first, count, crossfading, prev, now)
+                  : ring.mix(n, outputs, channels, offset, first, count, prev, now);
+    AtomicFloat& held = *program_->peaks[i];
+    if (peak > held.load()) held.store(peak);
+  }
+
+  const float clickLevel = clickGain.load();
+  if (clickLevel > 0.0f && config_ && channels >= 1) {
+    std::fill_n(clickL_.get(), n, 0.0f);
+    std::fill_n(clickR_.get(), n, 0.0f);
+    const int64_t before = click_.onsetsRendered;
+    click_.render(config_->tempoMap(), sampleRate_, songFrame, n, clickLevel, clickL_.get(),
+                  clickR_.get());
+    st_.clickOnsets += click_.onsetsRendered - before;
+    place(OutputRoute::of(clickRouting.load(), channels), clickL_.get(), clickR_.get(), n, outputs,
+          offset);
+  }
+
+  const float guideLevel = guideGain.load();
+  const GuideTable* table =
+      guideLevel > 0.0f && guideTables_ ? guideTables_->table(program_->id) : nullptr;
+  if (table && channels >= 1) {
+    float* buf = guideBuf_.get();
+    std::fill_n(buf, n, 0.0f);
+    if (countInTail_ && start >= countInTail_->fireAt + guideTables_->longest())
+      countInTail_.reset();
+    if (countInTail_) {
+      const auto onset = GuideSynth::firstSpokenOnset(*table, *guideTables_, guideLand_);
+      const int64_t lastCut = onset ? anchorSample_ + (*onset - anchorSongFrame_) : kOpen;
+      guide_.renderCountIn(*guideTables_, countInTail_->fireAt, countInTail_->beats,
+                           countInTail_->beatFrames, countInTail_->perBar, lastCut, start, n,
+                           guideLevel, buf);
+    }
+    const int64_t chainFrame = pendingChain_ ? pendingChain_->endFrame : loopEchoFrame_;
+    const int32_t chainWord = pendingChain_ ? pendingChain_->guideWord : loopEchoWord_;
+    const bool seekWord = pendingSeek_ && pendingSeek_->fireAt >= 0;
+    const int64_t seekFrame =
+        seekWord ? anchorSongFrame_ + (pendingSeek_->fireAt - anchorSample_) : kNoTime;
+    const int64_t before = guide_.wordsStarted();
+    guide_.render(*guideTables_, *table, songFrame, n, guideLand_, chainFrame, chainWord, seekFrame,
+                  seekWord ? pendingSeek_->guideWord : -1, guideLevel, buf);
+    st_.guideWords += guide_.wordsStarted() - before;
+    place(OutputRoute::of(guideRouting.load(), channels), buf, buf, n, outputs, offset);
+  }
+
+  // LTC is written into ltcScratch here once the generator exists.
+
+  const MIDIMarkerTable* markers = config_ ? config_->midiMarkers() : nullptr;
+  if (markers && !markers->isEmpty()) {
+    const auto& frames = markers->frames();
+    for (size_t k = markers->lowerBound(songFrame); k < frames.size() && frames[k] < songFrame + n;
+         ++k) {
+      SyncEvent event = markers->events()[k];
+      event.sampleTime = start + (frames[k] - songFrame);
+      if (markerBuffer_.append(event))
+        st_.markerEvents += 1;
+      else
+        st_.markerEventsDropped += 1;
+    }
+  }
+}
+
+void TransportRenderer::renderPendingCountIn(const TransportCommand& play, int64_t start, int64_t n,
+                                             float* const* outputs, int channels,
+                                             int64_t offset) noexcept {
+  const int64_t e = start + n;
+  float* left = clickL_.get();
+  float* right = clickR_.get();
+  std::fill_n(left, n, 0.0f);
+  std::fill_n(right, n, 0.0f);
+  const int64_t length = ClickTrack::burstFrames(sampleRate_);
+  const int64_t perBar = play.countInBeatsPerBar >= 1 ? play.countInBeatsPerBar : 1;
+  bool touched = false;
+  for (int64_t k = 1; k <= play.countInBeats; ++k) {
+    const int64_t onset =
+        play.fireAt - timemath::roundedInt64(play.countInBeatFrames * static_cast<double>(k));
+    if (onset >= e) continue;
+    if (start >= onset + length) break;
+    if (onset >= start) st_.countInOnsets += 1;
+    // The click a whole number of bars before the fire carries the accent.
+    const bool accent = k % perBar == 0;
+    const int64_t from = std::max(start, onset);
+    const int64_t to = std::min(e, onset + length);
+    for (int64_t s = from; s < to; ++s) {
+      const float v = ClickTrack::burstSample(s - onset, sampleRate_, accent) * play.countInGain;
+      left[s - start] += v;
+      right[s - start] += v;
+    }
+    touched = true;
+  }
+  if (touched)
+    place(OutputRoute::of(clickRouting.load(), channels), left, right, n, outputs, offset);
+
+  const float guideLevel = guideGain.load();
+  if (guideLevel > 0.0f && guideTables_) {
+    float* buf = guideBuf_.get();
+    std::fill_n(buf, n, 0.0f);
+    guide_.renderCountIn(*guideTables_, play.fireAt, play.countInBeats, play.countInBeatFrames,
+                         std::max<int64_t>(play.countInBeatsPerBar, 1), kOpen, start, n, guideLevel,
+                         buf);
+    place(OutputRoute::of(guideRouting.load(), channels), buf, buf, n, outputs, offset);
+  }
+}
+
+float TransportRenderer::renderEnvelopedTrack(size_t slot, const GainEnvelopeTable& envelopes,
+                                              TrackRing& ring, int64_t S, int64_t n,
+                                              float* const* outputs, int channels, int64_t offset,
+                                              int64_t first, int64_t count, bool crossfading,
+                                              float gainFrom, float gainTo) noexcept {
+  const OutputRoute route = OutputRoute::of(first * 256 + (count & 255), channels);
+  const float* left = ring.plane(0);
+  const float* right = ring.channels() >= 2 ? ring.plane(1) : left;
+  const bool fold = ring.channels() >= 2;
+  const int64_t capacity = ring.capacity();
+  float peak = 0.0f;
+  const int64_t E = S + n;
+  for (int64_t f = S; f < E;) {
+    const GainRamp t = envelopes.trackRamp(static_cast<int64_t>(slot), f, E);
+    GainRamp s{1.0f, 1.0f, t.end};
+    if (!crossfading) s = envelopes.songRamp(f, t.end);
+    const int64_t se = s.end;
+    const int64_t m = se - f;
+    if (m < 1) break;
+    const float t0 = t.gain;
+    const float t1 = t.end - f >= 1 ? t0 + (t.gainAtEnd - t0) * static_cast<float>(m) /
+                                               static_cast<float>(t.end - f)
+                                    : t.gainAtEnd;
+    const float p0 =
+        gainFrom + (gainTo - gainFrom) * static_cast<float>(f - S) / static_cast<float>(n);
+    const float p1 =
+        gainFrom + (gainTo - gainFrom) * static_cast<float>(se - S) / static_cast<float>(n);
+    const TrackRing::Take take = ring.take(m);
+    const bool silent = (p0 == 0.0f && p1 == 0.0f) || (t0 == 0.0f && t1 == 0.0f) ||
+                        (s.gain == 0.0f && s.gainAtEnd == 0.0f) || !route.usable;
+    if (!silent && take.got > 0) {
+      mixrun::Gains g;
+      g.p0 = p0;
+      g.dp = (p1 - p0) / static_cast<float>(m);
+      g.t0 = t0;
+      g.dt = (t1 - t0) / static_cast<float>(m);
+      g.s0 = s.gain;
+      g.ds = (s.gainAtEnd - s.gain) / static_cast<float>(m);
+      const int64_t q0 = offset + (f - S);
+      float* outL = outputs[route.first] + q0;
+      float* outR = route.pair ? outputs[route.first + 1] + q0 : nullptr;
+      peak = std::max(peak, mixrun::addFromRing(left, right, capacity, ring.slot(take.start),
+                                                take.got, route.pair, fold, outL, outR, g));
+    }
+    f = se;
+  }
+  return peak;
+}
+
+// ---------------------------------------------------------------- end of a callback
+
+void TransportRenderer::stampSyncEvents(int64_t S, int64_t E, uint64_t H) noexcept {
+  (void)E;
+  const HostTimeAnchor point{S, H, sampleRate_};
+  double rate = sampleRate_;
+  if (!baseAnchor_) {
+    baseAnchor_ = point;
+  } else {
+    const HostTimeAnchor measured = baseAnchor_->measuringRate(point, sampleRate_, 1.0);
+    if (measured.sampleRate != sampleRate_) {
+      rate = measured.sampleRate;
+      st_.measuredSampleRate = rate;
+      st_.clockRatioPpm = (rate / sampleRate_ - 1.0) * 1e6;
+    }
+  }
+  // The sync-out scheduler fills syncBuffer_ here once it exists; the marker
+  // events of this callback merge in after every event due at or before them.
+  syncBuffer_.clear();
+  for (size_t k = 0; k < markerBuffer_.count; ++k)
+    if (!syncBuffer_.insertSorted(markerBuffer_.events[k])) st_.markerEventsDropped += 1;
+  const double latency = config_ ? config_->presentationLatencySeconds() : 0.0;
+  bool pushed = false;
+  for (size_t k = 0; k < syncBuffer_.count; ++k) {
+    const SyncEvent& event = syncBuffer_.events[k];
+    const int64_t ticks =
+        HostTicks::ticks(latency + static_cast<double>(event.sampleTime - S) / rate);
+    if (midi_.push(StampedSyncEvent{H + static_cast<uint64_t>(ticks), event}))
+      pushed = true;
+    else
+      st_.midiEventsDropped += 1;
+  }
+  if (pushed) midi_.signal();
+}
+
+void TransportRenderer::publishStatus(int64_t S, int64_t N, uint64_t H) noexcept {
+  st_.crossfadePosition = -1.0f;
+  st_.isPlaying = isPlaying_;
+  st_.anchorSample = anchorSample_;
+  st_.anchorSongFrame = anchorSongFrame_;
+  st_.generation = generation_;
+  st_.lastRenderSample = S;
+  st_.lastRenderHost = H;
+  st_.lastRenderFrames = static_cast<int32_t>(N);
+  if (pendingSeek_) {
+    st_.pendingStageID = pendingSeek_->stageID;
+    st_.pendingFireAt = pendingSeek_->fireAt;
+    st_.pendingTargetFrame = pendingSeek_->targetFrame;
+  } else {
+    st_.pendingStageID = 0;
+    st_.pendingFireAt = -1;
+  }
+  st_.pendingChainStageID = pendingChain_ ? pendingChain_->stageID : -1;
+  st_.pendingChainEndFrame = pendingChain_ ? pendingChain_->endFrame : -1;
+  if (pendingPlay_ && !isPlaying_) {
+    st_.pendingPlayFireAt = pendingPlay_->fireAt;
+    st_.pendingPlayCountInBeats = pendingPlay_->countInBeats;
+  } else {
+    st_.pendingPlayFireAt = -1;
+    st_.pendingPlayCountInBeats = 0;
+  }
+  st_.ltcActive = false;  // until the LTC generator exists
+  status.write(st_);
+
+  if (live_ && streamer_) streamer_->liveSet.store(live_->index);
+  if (streamer_) {
+    for (AtomicInt64* word : {&streamer_->stageState, &streamer_->chainState}) {
+      const int64_t w = word->load();
+      if (w & StemStreamer::takenBit) word->compareAndSwap(w, 0);
+    }
+  }
+}
+
+}  // namespace tavrin
