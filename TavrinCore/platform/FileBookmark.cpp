@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <utility>
 #include <vector>
 
+#include "TavrinCore/platform/AtomicFile.h"
+#include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/Json.h"
 
 namespace tavrin {
@@ -55,9 +56,13 @@ std::optional<fs::path> findByIdentity(const fs::path& folder, uint64_t device, 
 std::string FileBookmark::thisMachine() {
   static const std::string id = [] {
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-      std::ifstream in(file);
-      std::string line;
-      if (in && std::getline(in, line) && !line.empty()) return line;
+      try {
+        const std::string text = readWholeFile(file, 4096);
+        const std::string line = text.substr(0, text.find('\n'));
+        if (!line.empty()) return line;
+      } catch (const Error&) {
+        // No readable machine id here: try the next place.
+      }
     }
     // Minimal systems and containers may have no machine id: the host name
     // still tells this computer from the one a show came from.
@@ -93,11 +98,20 @@ std::optional<FileBookmark> FileBookmark::fromBytes(const std::string& bytes) {
     const json::Reader r(v);
     FileBookmark b;
     b.path = r.string("path");
-    const int64_t device = r.integer("device");
-    const int64_t inode = r.integer("inode");
-    if (device < 0 || inode < 0) return std::nullopt;
-    b.device = static_cast<uint64_t>(device);
-    b.inode = static_cast<uint64_t>(inode);
+    // Device and file numbers are unsigned 64-bit and written as such; file
+    // systems that hand out numbers above 2^63 must still read back.
+    auto number = [&](const char* key) -> std::optional<uint64_t> {
+      const json::Value& n = r.at(key).raw();
+      if (n.is_number_unsigned()) return n.get<uint64_t>();
+      const int64_t signedValue = r.integer(key);
+      if (signedValue < 0) return std::nullopt;
+      return static_cast<uint64_t>(signedValue);
+    };
+    const auto device = number("device");
+    const auto inode = number("inode");
+    if (!device || !inode) return std::nullopt;
+    b.device = *device;
+    b.inode = *inode;
     b.machine = r.lenientString("machine").value_or("");
     if (b.path.empty() || b.path.front() != '/') return std::nullopt;
     return b;

@@ -14,7 +14,56 @@ namespace tavrin::json {
 
 namespace T = texts::platform;
 
+namespace {
+
+std::string shortestText(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value > 0 ? "infinity" : "-infinity";
+}
+
+// The reader refuses NaN and infinities (and the library would print them as
+// null), so a document holding one must not reach the disk: one such value
+// would make the whole file unreadable at the next opening.
+void checkFinite(const Value& value, std::string& path) {
+  switch (value.type()) {
+    case Value::value_t::number_float: {
+      const double d = value.get<double>();
+      if (std::isfinite(d)) return;
+      if (path.empty())
+        throw Error(fmt::format(fmt::runtime(T::kJsonNotFiniteAtRoot), shortestText(d)));
+      throw Error(fmt::format(fmt::runtime(T::kJsonNotFinite), path, shortestText(d)));
+    }
+    case Value::value_t::object:
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        const size_t length = path.size();
+        if (!path.empty()) path += '.';
+        path += it.key();
+        checkFinite(it.value(), path);
+        path.resize(length);
+      }
+      return;
+    case Value::value_t::array:
+      for (size_t i = 0; i < value.size(); ++i) {
+        const size_t length = path.size();
+        path += fmt::format("[{}]", i);
+        checkFinite(value[i], path);
+        path.resize(length);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void requireFinite(const Value& value) {
+  std::string path;
+  checkFinite(value, path);
+}
+
 std::string write(const Value& value, WriteOptions options) {
+  requireFinite(value);
   std::string text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   if (!options.escapeSlashes) return text;
   // "/" can only stand inside strings in JSON text, so escaping every one of
@@ -28,13 +77,30 @@ std::string write(const Value& value, WriteOptions options) {
   return escaped;
 }
 
+namespace {
+
+// The library prefixes its messages with its own tag ("[json.exception.
+// parse_error.101] "), which means nothing to a user.
+std::string withoutLibraryTag(std::string_view message) {
+  if (message.starts_with("[json.exception.")) {
+    const size_t end = message.find("] ");
+    if (end != std::string_view::npos) message.remove_prefix(end + 2);
+  }
+  return std::string(message);
+}
+
+}  // namespace
+
 Value parse(std::string_view text) {
   try {
     return Value::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::out_of_range& e) {
+    // A number beyond a double's range ("1e400"), the library's only other
+    // failure while parsing.
+    throw Error(std::string(T::kJsonNotJson) +
+                fmt::format(fmt::runtime(T::kJsonNumberTooLarge), withoutLibraryTag(e.what())));
   } catch (const nlohmann::json::exception& e) {
-    // Not only syntax errors: a number out of range ("1e400") is the
-    // library's out_of_range, and every caller expects our Error.
-    throw Error(std::string(T::kJsonNotJson) + e.what());
+    throw Error(std::string(T::kJsonNotJson) + withoutLibraryTag(e.what()));
   }
 }
 
@@ -124,7 +190,11 @@ double Reader::asDouble() const {
 }
 
 float Reader::asFloat() const {
-  return static_cast<float>(asDouble());
+  // A double beyond a float's range would turn into infinity (or be undefined).
+  const double d = asDouble();
+  if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    throw Error(fmt::format(fmt::runtime(T::kJsonFloatOutOfRange), value_->dump(), where()));
+  return static_cast<float>(d);
 }
 
 bool Reader::asBool() const {
@@ -213,8 +283,8 @@ std::optional<double> Reader::optNumber(std::string_view key) const {
   return Reader(*v, childPath(key)).asDouble();
 }
 std::optional<float> Reader::optFloat(std::string_view key) const {
-  auto d = optNumber(key);
-  return d ? std::optional(static_cast<float>(*d)) : std::nullopt;
+  auto r = find(key);
+  return r ? std::optional(r->asFloat()) : std::nullopt;
 }
 std::optional<bool> Reader::optBoolean(std::string_view key) const {
   const Value* v = lookup(key);

@@ -25,10 +25,17 @@ struct WriteOptions {
 
 // Pretty-printed (two spaces), sorted keys, UTF-8, numbers in their shortest
 // round-trip form (whole doubles keep ".0"). Ends without a trailing newline.
+// A number that is not finite fails the write (see requireFinite).
 std::string write(const Value& value, WriteOptions options = {});
 
-// Parses text; a syntax error is an Error with the decoder's message.
+// Parses text. Every failure (bad syntax, a number beyond a double's range)
+// is an Error with a message for people, never the library's own exception.
 Value parse(std::string_view text);
+
+// Fails with an Error naming the key path ("tracks[2].gain") of the first
+// number that is NaN or infinite. write() checks this first: the reader
+// refuses such numbers, so a file holding one could never be opened again.
+void requireFinite(const Value& value);
 
 // A 32-bit float stored so that it prints as its own shortest text (0.1f
 // prints "0.1", not its widened double "0.10000000149011612").

@@ -13,12 +13,23 @@ inline constexpr const char* kJsonTypeMismatch = "Expected {} but found {}{}.";
 inline constexpr const char* kJsonNotInteger = "Expected an integer but found {}{}.";
 inline constexpr const char* kJsonOutOfRange = "The number {} does not fit{}.";
 inline constexpr const char* kJsonAtPath = " at {}";
+inline constexpr const char* kJsonNumberTooLarge = "a number is too large to be read ({})";
+inline constexpr const char* kJsonFloatOutOfRange = "The number {} is too large{}.";
+inline constexpr const char* kJsonNotFinite =
+    "Could not save: the number at {} is not finite (it is {}).";
+inline constexpr const char* kJsonNotFiniteAtRoot =
+    "Could not save: the value is not a finite number (it is {}).";
 inline constexpr const char* kJsonInvalidUuid =
     "Attempted to decode UUID from invalid UUID string.";
 
 // Files.
 inline constexpr const char* kWriteFailed = "Could not write \"{}\": {}";
 inline constexpr const char* kReadFailed = "Could not read \"{}\": {}";
+inline constexpr const char* kFolderSyncFailed =
+    "Wrote \"{}\", but could not make the save safe on disk: {}";
+inline constexpr const char* kNotRegularFile = "Could not read \"{}\": it is not a regular file";
+inline constexpr const char* kFileTooLarge =
+    "Could not read \"{}\": it holds {} bytes, more than the {} bytes a file of its kind may hold";
 
 // Audio files (the reason part of a caller's message).
 inline constexpr const char* kAudioNotRegularFile = "it is not a regular file";

@@ -17,7 +17,7 @@ UserDefaults::UserDefaults(fs::path folder) : file_(std::move(folder) / "setting
   std::error_code ec;
   if (!fs::exists(file_, ec)) return;
   try {
-    json::Value read = json::readFile(file_);
+    json::Value read = json::parse(readWholeFile(file_, kMaxSettingsBytes));
     if (read.is_object()) {
       values_ = std::move(read);
       return;
@@ -90,7 +90,12 @@ std::optional<bool> UserDefaults::boolean(std::string_view key) const {
 }
 
 void UserDefaults::set(std::string_view key, json::Value value) {
-  values_[std::string(key)] = std::move(value);
+  // A value the settings file could not hold (NaN, infinity) is refused
+  // before it replaces anything, so neither memory nor the file ever has it.
+  json::Value one = json::Value::object();
+  one[std::string(key)] = std::move(value);
+  json::requireFinite(one);
+  values_[std::string(key)] = std::move(one[std::string(key)]);
   save();
 }
 

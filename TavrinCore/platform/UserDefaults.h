@@ -30,6 +30,8 @@ class UserDefaults {
   std::optional<double> number(std::string_view key) const;
   std::optional<bool> boolean(std::string_view key) const;
 
+  // Stores and writes through. A value holding a number that is not finite
+  // is refused with an Error naming it; nothing changes then.
   void set(std::string_view key, json::Value value);
   void remove(std::string_view key);
 

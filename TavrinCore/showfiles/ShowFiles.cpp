@@ -86,8 +86,13 @@ Choice choice(const std::vector<Path>& candidates) {
 Choice setlistFileChoice(const Path& folder) {
   std::vector<Path> candidates;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (isSetlistFile(it->path())) candidates.push_back(it->path());
+  // Only regular files (or links to them) are candidates: a FIFO named like a
+  // show file would hang the opening.
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (isSetlistFile(it->path()) && it->is_regular_file(typeError))
+      candidates.push_back(it->path());
+  }
   if (candidates.empty()) return {};
   std::string smallest = baseName(candidates.front());
   for (const auto& c : candidates) smallest = std::min(smallest, baseName(c));
@@ -102,7 +107,7 @@ Choice setlistFileChoiceFor(const Path& file) {
   for (const std::string& name :
        {base + ".setlist.json", base + ".tvsetlist", base + ".zararureze"}) {
     std::error_code ec;
-    if (fs::exists(folder / name, ec)) existing.push_back(folder / name);
+    if (fs::is_regular_file(folder / name, ec)) existing.push_back(folder / name);
   }
   if (existing.empty()) return {file, {}};
   return choice(existing);

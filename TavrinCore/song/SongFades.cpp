@@ -7,7 +7,7 @@ namespace tavrin {
 using namespace songcoding;
 
 SongFades SongFades::make(double in, double out, double inShape, double outShape) {
-  return {in, out, shapeLimit(inShape), shapeLimit(outShape)};
+  return {clampSeconds(in), clampSeconds(out), shapeLimit(inShape), shapeLimit(outShape)};
 }
 
 SongFades SongFades::decode(const json::Reader& reader) {

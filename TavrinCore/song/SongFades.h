@@ -12,7 +12,8 @@ struct SongFades {
   double outShape = 0;  // -1...1
 
   static SongFades none() { return {}; }
-  // Lengths as given; shapes brought into -1...1 (not finite: 0).
+  // Lengths as a file reads them back (not finite: 0); shapes brought into
+  // -1...1 (not finite: 0).
   static SongFades make(double inSeconds, double outSeconds, double inShape, double outShape);
 
   bool isNone() const { return *this == SongFades{}; }

@@ -91,7 +91,10 @@ std::optional<fs::path> songURL(const fs::path& folder) {
   std::error_code ec;
   // An unreadable or missing folder counts as empty.
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (!isSongFile(entry.path())) continue;
+    // Only a regular file (or a link to one) is a song: a FIFO named like one
+    // would hang the opening, a folder would fail it.
+    std::error_code typeError;
+    if (!isSongFile(entry.path()) || !entry.is_regular_file(typeError)) continue;
     std::error_code timeError;
     auto modified = entry.last_write_time(timeError);
     if (timeError) modified = fs::file_time_type::min();

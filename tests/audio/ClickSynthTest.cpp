@@ -10,6 +10,7 @@
 #include "TavrinCore/realtime/RealtimeScope.h"
 #include "TavrinCore/timebase/TempoMap.h"
 #include "support/ListenFile.h"
+#include "support/RealtimeGuard.h"
 
 namespace tavrin {
 
@@ -73,7 +74,10 @@ TEST(ClickSynth, ClicksFollowTheFormulaWithAccentsOnBarStarts) {
     }
   }
   EXPECT_EQ(ClickTrack::burstFrames(kRate), 1441);
-  EXPECT_EQ(ClickTrack::burstSample(100, kRate, true), formula(100, 0.8, 1600));
+  EXPECT_EQ(test::inRealtime([] { return ClickTrack::burstSample(100, kRate, true); }),
+            formula(100, 0.8, 1600));
+  EXPECT_EQ(test::inRealtime([] { return ClickTrack::burstSample(7, kRate, false); }),
+            formula(7, 0.5, 1000));
   EXPECT_EQ(synth.onsetsRendered, 5);
 }
 

@@ -8,6 +8,7 @@
 #include "TavrinCore/realtime/RealtimeScope.h"
 #include "TavrinStretch/Stretch.h"
 #include "stretch/ClickTrack.h"
+#include "support/RealtimeGuard.h"
 #include "support/TempDir.h"
 
 namespace tavrin {
@@ -52,7 +53,19 @@ struct Reader {
     r.frames = frames;
     r.ratio = ratio;
     r.semitones = semitones;
-    return stretch.read(file, buffer, r);
+    // Every read runs as the stem reader does, under the realtime guard.
+    const int primesBefore = stretch.primes();
+    const double pitchBefore = stretch.pitch();
+    const bool ok = test::inRealtime([&] { return stretch.read(file, buffer, r); });
+    if (stretch.primes() != primesBefore || stretch.pitch() != pitchBefore) {
+      // Priming resets the stretcher and a pitch step retunes it; either
+      // makes Rubber Band remake its resampler's filter, a few small
+      // allocations. Nothing else: no lock, wait, file or stdio call.
+      const auto seen = test::takeRealtimeViolations();
+      EXPECT_EQ(seen.blocking(), 0) << test::describe(seen);
+      EXPECT_LE(seen.allocations, 16) << test::describe(seen);
+    }
+    return ok;
   }
   MemoryFile file;
   LiveStretch::ReadBuffer buffer;
@@ -186,14 +199,7 @@ TEST(LiveStretchTest, StreamsAClickTrackInTimeAtEveryRate) {
     int64_t done = 0;
     while (done < total) {
       const int64_t n = std::min(block, total - done);
-      if (done == 0) {
-        // Priming resets the stretcher, which in Rubber Band remakes its
-        // resampler's filter: the one allocation of a seek.
-        ASSERT_TRUE(r.read(start, start, n, ratio));
-      } else {
-        RealtimeScope scope;
-        ASSERT_TRUE(r.read(start + done, start + done, n, ratio));
-      }
+      ASSERT_TRUE(r.read(start + done, start + done, n, ratio));
       out.insert(out.end(), r.stretch.output(0), r.stretch.output(0) + n);
       done += n;
     }

@@ -236,7 +236,21 @@ class PulseServerTest : public testing::Test {
                                                   "unix:" + (runtime_ / "pulse/native").string()));
     // The server keeps its cookie and settings in the test's folder.
     env_.emplace_back(std::make_unique<ScopedEnv>("HOME", dir_.path().string()));
+    // While starting, after its socket exists, the server looks for a
+    // session bus; one that is slow to answer would hold it there. The
+    // private server has none.
+    env_.emplace_back(std::make_unique<ScopedEnv>(
+        "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (runtime_ / "no-session-bus").string()));
     startServer();
+  }
+
+  // Whether the server answers with its sink: the socket file appears when
+  // the server binds it, before it listens and before its main loop runs, so
+  // a list read as soon as the file exists may come back empty.
+  static bool answers() {
+    for (const auto& port : audiodevice::listServerPorts(audiodevice::Backend::pulse))
+      if (port.uid == kSinkUID) return true;
+    return false;
   }
 
   void startServer() {
@@ -251,8 +265,7 @@ class PulseServerTest : public testing::Test {
                                  "-L", "module-native-protocol-unix auth-anonymous=1"},
         dir_.path() / "pulseaudio.log");
     ASSERT_TRUE(server_->started()) << "pulseaudio could not be started";
-    const bool up = waitFor(
-        5000ms, [this] { return fs::exists(runtime_ / "pulse/native") || server_->exited(); });
+    const bool up = waitFor(10000ms, [this] { return server_->exited() || answers(); });
     ASSERT_TRUE(up && !server_->exited()) << "pulseaudio did not come up:\n"
                                           << readText(dir_.path() / "pulseaudio.log");
   }

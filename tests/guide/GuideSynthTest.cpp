@@ -12,6 +12,7 @@
 #include "TavrinCore/song/SongPart.h"
 #include "TavrinCore/timebase/TempoMap.h"
 #include "support/ListenFile.h"
+#include "support/RealtimeGuard.h"
 
 namespace tavrin {
 
@@ -66,7 +67,7 @@ TEST(GuideSynth, AWordGoesOnAcrossBlocksThroughTheLatch) {
   // A cleared latch silences a word that began before the block.
   GuideSynth cleared;
   renderCues(cleared, *box, *table, 0, 512);
-  cleared.clearLatch();
+  test::inRealtime([&] { cleared.clearLatch(); });
   EXPECT_EQ(cleared.latchWord(), w);  // kept; only the onset is cleared
   auto silent = renderCues(cleared, *box, *table, 512, 512);
   for (float s : silent) ASSERT_EQ(s, 0.0f);
@@ -193,9 +194,12 @@ TEST(GuideSynth, FirstSpokenOnsetSkipsSilentAndClipless) {
   auto table = test::frameTable({10, 20, 30, 40}, {0, 0, 0, 0}, {GuideTable::silent, failed, w, w},
                                 {w, failed});
   auto box = boxOf(rig, {table});
-  EXPECT_EQ(GuideSynth::firstSpokenOnset(*table, *box, 0), 30);
-  EXPECT_EQ(GuideSynth::firstSpokenOnset(*table, *box, 31), 40);
-  EXPECT_FALSE(GuideSynth::firstSpokenOnset(*table, *box, 41));
+  auto first = [&](int64_t atOrAfter) {
+    return test::inRealtime([&] { return GuideSynth::firstSpokenOnset(*table, *box, atOrAfter); });
+  };
+  EXPECT_EQ(first(0), 30);
+  EXPECT_EQ(first(31), 40);
+  EXPECT_FALSE(first(41));
 }
 
 // A song's guide planned from its parts, laid onto frames and rendered: every

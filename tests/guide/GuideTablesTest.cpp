@@ -7,6 +7,7 @@
 #include "GuideTestSupport.h"
 #include "TavrinCore/realtime/HandOver.h"
 #include "TavrinCore/timebase/TempoMap.h"
+#include "support/RealtimeGuard.h"
 
 namespace tavrin {
 
@@ -31,9 +32,12 @@ TEST(GuideTable, LaysThePlanOntoFramesAndWords) {
   EXPECT_EQ(table.wanted()[0], rig.voice.wordID("Title"));
   EXPECT_EQ(table.wanted()[1], verse);
   EXPECT_EQ(table.wanted()[17], rig.voice.wordID("16"));
-  EXPECT_EQ(table.lowerBound(288000), 0);
-  EXPECT_EQ(table.lowerBound(288001), 1);
-  EXPECT_EQ(table.lowerBound(2'000'000), 3);
+  auto lowerBound = [](const GuideTable& t, int64_t frame) {
+    return test::inRealtime([&] { return t.lowerBound(frame); });
+  };
+  EXPECT_EQ(lowerBound(table, 288000), 0);
+  EXPECT_EQ(lowerBound(table, 288001), 1);
+  EXPECT_EQ(lowerBound(table, 2'000'000), 3);
 
   // Without a song-end frame the end cue keeps its tick's frame.
   const GuideTable open(plan, map, 48000.0, rig.voice, std::nullopt);
@@ -42,8 +46,8 @@ TEST(GuideTable, LaysThePlanOntoFramesAndWords) {
   const GuideTable empty(GuidePlan{{}, {"Only"}}, map, 48000.0, rig.voice, std::nullopt);
   EXPECT_TRUE(empty.isEmpty());
   EXPECT_EQ(empty.wanted().size(), 17u);
-  EXPECT_EQ(empty.lowerBound(-5), 0);
-  EXPECT_EQ(empty.lowerBound(5), 0);
+  EXPECT_EQ(lowerBound(empty, -5), 0);
+  EXPECT_EQ(lowerBound(empty, 5), 0);
 }
 
 TEST(GuideTables, BundlesClipsOfEveryTableOnce) {

@@ -6,6 +6,7 @@
 
 #include "TavrinCore/placement/CrossfadeSpan.h"
 #include "TavrinCore/realtime/RealtimeScope.h"
+#include "support/RealtimeGuard.h"
 
 namespace tavrin {
 
@@ -42,17 +43,27 @@ TEST(CrossfadeCurve, GainsOfBothLaws) {
 }
 
 TEST(CrossfadeSpan, GainsAlongTheSpanIncludeRegionGains) {
+  // The stem reader asks per frame: every answer is worked out under the
+  // realtime guard.
+  auto gains = [](const CrossfadeSpan& span, int64_t frame) {
+    return test::inRealtime([&] { return span.gains(frame); });
+  };
   const CrossfadeSpan span{1000, 2000, 0, 0, 0.5f, 2.0f, CrossfadeKind::equalGain, 0.0};
-  EXPECT_EQ(span.gains(1000), (CrossfadeGains{0.5f, 0.0f}));
-  EXPECT_EQ(span.gains(1500), (CrossfadeGains{0.25f, 1.0f}));
-  EXPECT_EQ(span.gains(2500), (CrossfadeGains{0.0f, 2.0f}));  // beyond: limited
-  EXPECT_EQ(span.gains(0), (CrossfadeGains{0.5f, 0.0f}));
+  EXPECT_EQ(gains(span, 1000), (CrossfadeGains{0.5f, 0.0f}));
+  EXPECT_EQ(gains(span, 1500), (CrossfadeGains{0.25f, 1.0f}));
+  EXPECT_EQ(gains(span, 2500), (CrossfadeGains{0.0f, 2.0f}));  // beyond: limited
+  EXPECT_EQ(gains(span, 0), (CrossfadeGains{0.5f, 0.0f}));
   // Without length: the pair of its end at every frame.
   const CrossfadeSpan point{7, 7, 0, 0, 0.8f, 0.6f, CrossfadeKind::equalPower, 0.0};
-  EXPECT_EQ(point.gains(0).b, 0.6f);
-  EXPECT_EQ(point.gains(0).a, 0.8f * static_cast<float>(std::cos(M_PI / 2)));
+  EXPECT_EQ(gains(point, 0).b, 0.6f);
+  EXPECT_EQ(gains(point, 0).a, 0.8f * static_cast<float>(std::cos(M_PI / 2)));
   const CrossfadeSpan gainPoint{7, 7, 0, 0, 0.8f, 0.6f, CrossfadeKind::equalGain, 0.0};
-  EXPECT_EQ(gainPoint.gains(100), (CrossfadeGains{0.0f, 0.6f}));
+  EXPECT_EQ(gains(gainPoint, 100), (CrossfadeGains{0.0f, 0.6f}));
+  // A shaped span, where the curve raises to a power.
+  const CrossfadeSpan shaped{0, 100, 0, 0, 1.0f, 1.0f, CrossfadeKind::equalPower, -0.5};
+  const auto half = gains(shaped, 50);
+  EXPECT_GT(half.a, 0.0f);
+  EXPECT_GT(half.b, 0.0f);
 }
 
 }  // namespace tavrin

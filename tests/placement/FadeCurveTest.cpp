@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/RealtimeGuard.h"
+
 namespace tavrin {
 
 namespace {
@@ -32,7 +34,7 @@ TEST(FadeCurve, FadeInFollowsTheShapeFamily) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_DOUBLE_EQ(FadeCurve::fadeIn(c.t, c.shape), c.expected);
+    EXPECT_DOUBLE_EQ(test::inRealtime([&] { return FadeCurve::fadeIn(c.t, c.shape); }), c.expected);
   }
 }
 
@@ -128,11 +130,14 @@ TEST(FadeCurve, PiecesCutAShapedFadeIntoAtMostSixteenLinearSegments) {
 }
 
 TEST(GainPiece, InterpolatesLinearly) {
+  auto gain = [](const GainPiece& piece, int64_t frame) {
+    return test::inRealtime([&] { return piece.gain(frame); });
+  };
   const GainPiece p{1000, 2000, 0.0f, 1.0f};
-  EXPECT_FLOAT_EQ(p.gain(1500), 0.5f);
-  EXPECT_FLOAT_EQ(p.gain(1000), 0.0f);
-  EXPECT_FLOAT_EQ(p.gain(1800), 0.8f);
-  EXPECT_EQ((GainPiece{5, 5, 0.2f, 0.7f}).gain(5), 0.7f);
+  EXPECT_FLOAT_EQ(gain(p, 1500), 0.5f);
+  EXPECT_FLOAT_EQ(gain(p, 1000), 0.0f);
+  EXPECT_FLOAT_EQ(gain(p, 1800), 0.8f);
+  EXPECT_EQ(gain(GainPiece{5, 5, 0.2f, 0.7f}, 5), 0.7f);
 }
 
 }  // namespace tavrin

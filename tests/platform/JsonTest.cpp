@@ -1,9 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "TavrinCore/platform/Json.h"
 #include "support/TempDir.h"
 
 namespace tavrin {
+
+namespace {
+
+std::string errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    return e.message();
+  }
+  return "no error";
+}
+
+}  // namespace
 
 TEST(Json, WritesSortedPrettyShortestNumbers) {
   json::Value doc = json::Value::object();
@@ -85,15 +101,87 @@ TEST(Json, StrictReadingNamesKeyAndPath) {
   }
 }
 
-TEST(Json, HugeNumbersAreRefusedAsIntegers) {
-  const json::Value doc = json::parse(R"({"a":1e300,"b":18446744073709551615})");
+TEST(Json, HugeNumbersAreRefusedAsIntegersAndFloats) {
+  const json::Value doc = json::parse(R"({"a":1e300,"b":18446744073709551615,"c":-1e39})");
   json::Reader r(doc);
   EXPECT_THROW(r.integer("a"), Error);
   EXPECT_THROW(r.integer("b"), Error);
+  // Beyond a float's range the value would turn into an infinity.
+  EXPECT_EQ(errorOf([&] { r.optFloat("a"); }), "The number 1e+300 is too large at a.");
+  EXPECT_EQ(errorOf([&] { r.at("c").asFloat(); }), "The number -1e+39 is too large at c.");
+  EXPECT_EQ(r.optFloat("missing"), std::nullopt);
 }
 
-TEST(Json, SyntaxErrorsAreUserErrors) {
-  EXPECT_THROW(json::parse("{\"a\": }"), Error);
+TEST(Json, EveryParseFailureIsAUserErrorWithoutTheLibrarysTag) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* detail;  // expected in the message after the common beginning
+  };
+  const Case cases[] = {
+      {"syntax", "{\"a\": }", "syntax error"},
+      {"empty", "", "unexpected end of input"},
+      {"number too large", "1e400", "a number is too large to be read"},
+      {"negative number too large", "[-1e400]", "1e400"},
+      {"nested number too large", "{\"a\":{\"b\":[1,2e308]}}", "2e308"},
+      {"lone surrogate", "\"\\ud800\"", "surrogate"},
+      {"trailing text", "{} x", "syntax error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string message;
+    try {
+      json::parse(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      message = e.message();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "not our Error: " << e.what();
+    }
+    EXPECT_EQ(message.rfind("The data couldn't be read because it isn't valid JSON: ", 0), 0u)
+        << message;
+    EXPECT_NE(message.find(c.detail), std::string::npos) << message;
+    EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
+  }
+}
+
+TEST(Json, NumbersThatAreNotFiniteAreNeverWritten) {
+  struct Case {
+    const char* name;
+    json::Value value;
+    const char* message;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"a key",
+       {{"gain", inf}},
+       "Could not save: the number at gain is not finite (it is infinity)."},
+      {"deep in arrays and objects",
+       {{"tracks", json::Value::array({json::Value::object(), {{"regions", {1.0, -inf}}}})}},
+       "Could not save: the number at tracks[1].regions[1] is not finite (it is -infinity)."},
+      {"not a number",
+       {{"fades", {{"inSeconds", nan}}}},
+       "Could not save: the number at fades.inSeconds is not finite (it is NaN)."},
+      {"the value itself", json::Value(nan),
+       "Could not save: the value is not a finite number (it is NaN)."},
+      {"a float made from a float",
+       {{"level", json::fromFloat(std::numeric_limits<float>::infinity())}},
+       "Could not save: the number at level is not finite (it is infinity)."},
+  };
+  test::TempDir dir;
+  const auto file = dir / "doc.json";
+  json::writeFile(file, {{"kept", 1}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(errorOf([&] { json::write(c.value); }), c.message);
+    EXPECT_EQ(errorOf([&] { json::writeFile(file, c.value); }), c.message);
+    EXPECT_EQ(json::readFile(file), (json::Value{{"kept", 1}}));  // the old file stays
+  }
+  // Finite extremes are written and read back exactly.
+  const json::Value extremes = {{"max", std::numeric_limits<double>::max()},
+                                {"min", -std::numeric_limits<double>::denorm_min()}};
+  EXPECT_EQ(json::parse(json::write(extremes)), extremes);
 }
 
 TEST(Json, FileRoundTrip) {

@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "TavrinCore/platform/FileBookmark.h"
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/SystemLog.h"
 #include "TavrinCore/platform/TempBase.h"
@@ -54,6 +55,18 @@ TEST(TempBase, IsPrivateAndStable) {
   EXPECT_EQ(st.st_uid, ::getuid());
   EXPECT_EQ(st.st_mode & 077, 0u);
   EXPECT_EQ(&privateTempBase(), &base);
+}
+
+TEST(FileBookmark, EveryBookmarkWrittenReadsBack) {
+  // Device and file numbers use all 64 bits on some file systems.
+  const uint64_t values[] = {0, 1, uint64_t{1} << 63, ~uint64_t{0}};
+  for (const uint64_t v : values) {
+    SCOPED_TRACE(v);
+    const FileBookmark b{"/shows/Encore", v, ~v, "machine"};
+    EXPECT_EQ(FileBookmark::fromBytes(b.bytes()), b);
+  }
+  EXPECT_EQ(FileBookmark::fromBytes(R"({"path":"/x","device":-1,"inode":2})"), std::nullopt);
+  EXPECT_EQ(FileBookmark::fromBytes(R"({"path":"/x","device":1e400,"inode":2})"), std::nullopt);
 }
 
 }  // namespace tavrin

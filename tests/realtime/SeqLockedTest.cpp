@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "TavrinCore/realtime/RealtimeScope.h"
 #include "TavrinCore/realtime/SeqLocked.h"
@@ -47,36 +49,54 @@ TEST(SeqLocked, WriteAndReadAreRealtimeSafe) {
 }
 
 TEST(SeqLocked, ReadersNeverSeeATornValue) {
+  // The writer starts only once every reader is reading, and stops only
+  // when it has written enough and every reader has seen the value change
+  // often, so the two sides really overlap however the threads are
+  // scheduled (a busy machine may start a thread late or run it rarely).
+  constexpr int kReaders = 2;
+  constexpr int64_t kMinWrites = 200000;
+  constexpr long kMinChangesSeen = 1000;
   SeqLocked<Status> lock(Status::from(0));
+  std::atomic<int> readersRunning{0};
   std::atomic<bool> done{false};
   std::atomic<long> torn{0};
-  std::atomic<long> reads{0};
-  std::atomic<int64_t> lastSeen{0};
+  std::array<std::atomic<long>, kReaders> changesSeen{};
+  std::atomic<int64_t> written{0};
 
-  std::thread writer([&] {
-    RealtimeScope scope;
-    for (int64_t n = 1; n <= 200000; ++n) lock.write(Status::from(n));
-    done = true;
-  });
   std::vector<std::thread> readers;
-  for (int r = 0; r < 2; ++r)
-    readers.emplace_back([&] {
+  for (int r = 0; r < kReaders; ++r)
+    readers.emplace_back([&, r] {
+      RealtimeScope scope;
+      readersRunning.fetch_add(1);
       int64_t previous = 0;
-      while (!done) {
+      while (!done.load()) {
         const Status s = lock.read();
         if (!s.consistent()) ++torn;
         // Values come from one writer in order: a reader never goes back.
         if (s.a < previous) ++torn;
+        if (s.a != previous) changesSeen[static_cast<size_t>(r)].fetch_add(1);
         previous = s.a;
-        ++reads;
       }
-      lastSeen = previous;
     });
+  std::thread writer([&] {
+    while (readersRunning.load() < kReaders) std::this_thread::yield();
+    RealtimeScope scope;
+    auto readersSawEnough = [&] {
+      for (const auto& seen : changesSeen)
+        if (seen.load() < kMinChangesSeen) return false;
+      return true;
+    };
+    int64_t n = 0;
+    while (n < kMinWrites || !readersSawEnough()) lock.write(Status::from(++n));
+    written = n;
+    done = true;
+  });
   writer.join();
   for (auto& r : readers) r.join();
   EXPECT_EQ(torn.load(), 0);
-  EXPECT_GT(reads.load(), 0);
-  EXPECT_EQ(lock.read().a, 200000);
+  for (const auto& seen : changesSeen) EXPECT_GE(seen.load(), kMinChangesSeen);
+  EXPECT_GE(written.load(), kMinWrites);
+  EXPECT_EQ(lock.read().a, written.load());
 }
 
 }  // namespace tavrin

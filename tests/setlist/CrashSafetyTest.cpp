@@ -40,9 +40,15 @@ int64_t generationOf(const Setlist& s) {
 // replaces, and reports each finished save on the pipe.
 [[noreturn]] void saveForever(const fs::path& file, int report) {
   int64_t n = generationOf(SetlistFile::load(file));
-  BackupStore store(0, 10, SystemClock::shared(), TimeZone::utc());
+  // Backups are named after the clock: each generation is saved half a
+  // second after the one before, so every other save shares its second with
+  // the previous one and takes a numbered name, on every run alike.
+  ManualClock clock;
+  BackupStore store(0, 10, clock, TimeZone::utc());
   for (;;) {
     ++n;
+    clock.set(Clock::TimePoint{} + std::chrono::hours(24 * 365 * 40) +
+              std::chrono::milliseconds(500 * n));
     ShowFiles::writeSetlist(generation(n), file, &store, {});
     const char done = 1;
     if (::write(report, &done, 1) != 1) _exit(1);
@@ -97,7 +103,8 @@ TEST(CrashSafety, AKilledSaveLeavesTheOldOrTheNewShowAndTheBackupOfTheOld) {
     // Every backup listed is complete and readable, and when a newer show
     // was written, the show it replaced is among them.
     const auto place = ShowFiles::setlistBackupPlace(file);
-    BackupStore reader(0, 10, SystemClock::shared(), TimeZone::utc());
+    ManualClock readerClock;
+    BackupStore reader(0, 10, readerClock, TimeZone::utc());
     bool previousKept = after == 0;
     for (const auto& b : reader.backups(place.root, place.key)) {
       const int64_t g = generationOf(SetlistFile::load(b.url));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "Fixtures.h"
 #include "TavrinCore/platform/AtomicFile.h"
 #include "TavrinCore/setlist/BackupStore.h"
@@ -190,4 +192,30 @@ TEST(ShowFiles, WritingASetlistBacksUpAndMovesToTheCurrentName) {
 }
 
 }  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+
+TEST(ShowFiles, OnlyRegularFilesAreChosenAsShowFiles) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  Setlist s;
+  s.name = "Gig";
+  SetlistFile::save(s, dir / "B.zararureze");
+  // A FIFO would hang the opening, a folder would fail it; both would win the
+  // choice today by name or by date.
+  ASSERT_EQ(::mkfifo((dir / "A.zararureze").c_str(), 0600), 0);
+  fs::create_directory(dir / "A.tvsetlist");
+  ASSERT_EQ(::mkfifo((dir / "B.setlist.json").c_str(), 0600), 0);
+  const auto later = fs::last_write_time(dir / "B.zararureze") + std::chrono::seconds(10);
+  for (const char* n : {"A.zararureze", "A.tvsetlist", "B.setlist.json"})
+    fs::last_write_time(dir / n, later);
+
+  EXPECT_EQ(ShowFiles::setlistFileChoice(dir.path()).chosen, dir / "B.zararureze");
+  EXPECT_EQ(ShowFiles::setlistFileChoiceFor(dir / "B.zararureze").chosen, dir / "B.zararureze");
+  EXPECT_EQ(test::messageOf([&] { SetlistFile::load(dir / "A.zararureze"); }),
+            "Could not read A.zararureze: Could not read \"" + (dir / "A.zararureze").string() +
+                "\": it is not a regular file");
+}
+
 }  // namespace tavrin

@@ -106,6 +106,8 @@ TEST(SongFades, ReadingWritingAndLimits) {
   EXPECT_EQ(keysOf(SongFades::none().encode()), "inSeconds,outSeconds");
   const auto made = SongFades::make(-1, 2, NAN, 5);
   EXPECT_EQ(made, (SongFades{-1, 2, 0, 1}));
+  // Lengths that are not finite would make the song file unsavable.
+  EXPECT_EQ(SongFades::make(INFINITY, NAN, 0, 0), SongFades::none());
   EXPECT_EQ(decodeText<SongFades>(R"({"inShape":-4})").inShape, -1);
 }
 

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -314,6 +315,35 @@ TEST(SongFile, SongFileNamesAndChoice) {
   EXPECT_EQ(SongFile::songURL(dir.path()), dir / "c.zuvoror");  // current form first
   fs::last_write_time(dir / "b.tvsong", same + std::chrono::seconds(5));
   EXPECT_EQ(SongFile::songURL(dir.path()), dir / "b.tvsong");  // newest wins
+  // Only regular files are songs: a newer FIFO or folder named like one would
+  // hang or fail the opening.
+  ASSERT_EQ(::mkfifo((dir / "d.zuvoror").c_str(), 0600), 0);
+  fs::create_directory(dir / "e.zuvoror");
+  for (const char* n : {"d.zuvoror", "e.zuvoror"})
+    fs::last_write_time(dir / n, same + std::chrono::seconds(10));
+  EXPECT_EQ(SongFile::songURL(dir.path()), dir / "b.tvsong");
+  EXPECT_EQ(errorOf([&] { SongFile::load(dir / "d.zuvoror"); }),
+            "Could not read d.zuvoror: Could not read \"" + (dir / "d.zuvoror").string() +
+                "\": it is not a regular file");
+}
+
+TEST(SongFile, ASecondChartSurvivesSavingANewSong) {
+  test::TempDir dir;
+  Song song = Song::make(Uuid::random(), "Encore");
+  TextLane guitar = TextLane::make(Uuid::random(), "Guitar");
+  guitar.setRegions({TextRegion{Uuid::random(), 0, 1920, "Em7", std::nullopt}});
+  song.secondaryChords = guitar;
+  SongFile::save(song, dir / "Encore.zuvoror");
+  const Song back = SongFile::load(dir / "Encore.zuvoror");
+  ASSERT_TRUE(back.secondaryChords);
+  EXPECT_EQ(*back.secondaryChords, guitar);
+  EXPECT_EQ(back.chords, TextLane::masterChords());
+  // A file from an older build with a second chart but no "chords" reads as
+  // it always has: the second chart there is not taken.
+  EXPECT_FALSE(SongFile::song(R"({"id":"C0DDC0DD-0000-4000-8000-0000000000AA","name":"x",)"
+                              R"("secondaryChords":{"id":"C0DDC0DD-0000-4000-8000-0000000000AB",)"
+                              R"("name":"Guitar"}})")
+                   .secondaryChords);
 }
 
 TEST(NewSongSpec, EmptySongsFromATempoAndAMeter) {

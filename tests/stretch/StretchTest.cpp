@@ -250,9 +250,10 @@ TEST(StretchTest, StreamingStaysOffTheHeapAndRetuningAllocatesOnlyInTheLibrary) 
       if (step == 1) tv_warp_set_semitones(warp.get(), rate, -3);
       tv_warp_process(warp.get(), in, 512, out, 512);
     }
+    // Allocation is claimed; every other kind must stay at zero.
     const auto seen = test::takeRealtimeViolations();
-    EXPECT_LE(seen.allocations, 8);
-    EXPECT_EQ(seen.locks, 0);
+    EXPECT_LE(seen.allocations, 8) << test::describe(seen);
+    EXPECT_EQ(seen.blocking(), 0) << test::describe(seen);
   }
 }
 

@@ -10,11 +10,7 @@ class RealtimeGuardCheck : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override { tavrin::test::takeRealtimeViolations(); }
   void OnTestEnd(const testing::TestInfo&) override {
     const auto v = tavrin::test::takeRealtimeViolations();
-    if (v.total() > 0) {
-      ADD_FAILURE() << "realtime guard: " << v.allocations << " allocations, " << v.locks
-                    << " locks, " << v.fileCalls
-                    << " file calls inside a realtime scope (first: " << v.first << ")";
-    }
+    if (v.total() > 0) ADD_FAILURE() << "realtime guard: " << tavrin::test::describe(v);
   }
 };
 

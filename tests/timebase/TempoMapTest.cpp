@@ -114,6 +114,47 @@ TEST(TempoMap, DefaultMapConversions) {
   EXPECT_EQ(map.musicalPosition(int64_t{108000}, 48000.0).formatted(), "2.1.50");
 }
 
+TEST(TempoMap, FramesAreRoundedToTheNearestNotCutOff) {
+  // Ticks whose exact time falls between two frames: the frame is the
+  // nearest one, so truncating (or rounding up) shows as a frame off.
+  struct Case {
+    const char* name;
+    double bpm;
+    int64_t tick;
+    double rate;
+    int64_t frame;  // exact value in the comment
+  };
+  const Case cases[] = {
+      {"120 BPM tick 1 at 44.1k", 120, 1, 44100, 23},         // 22.96875
+      {"120 BPM tick 3 at 44.1k", 120, 3, 44100, 69},         // 68.90625
+      {"120 BPM tick 17 at 44.1k", 120, 17, 44100, 390},      // 390.46875
+      {"120 BPM tick 25 at 44.1k", 120, 25, 44100, 574},      // 574.21875
+      {"100 BPM tick 1 at 44.1k", 100, 1, 44100, 28},         // 27.5625
+      {"100 BPM tick 7 at 44.1k", 100, 7, 44100, 193},        // 192.9375
+      {"100 BPM tick 11 at 44.1k", 100, 11, 44100, 303},      // 303.1875
+      {"110 BPM one beat at 44.1k", 110, 960, 44100, 24055},  // 24054.545…
+      {"110 BPM one bar at 44.1k", 110, 3840, 44100, 96218},  // 96218.18…
+      {"137 BPM tick 5 at 48k", 137, 5, 48000, 109},          // 109.489…
+      {"137 BPM tick 9 at 96k", 137, 9, 96000, 394},          // 394.160…
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(steady(c.bpm).frame(c.tick, c.rate), c.frame);
+  }
+  // The bar-and-beat form rounds the same way.
+  EXPECT_EQ(steady(110).frame(1, 2, 44100), 24055);
+  EXPECT_EQ(steady(110).frame(2, 1, 44100), 96218);
+  // Inside a ramp, where no time is a whole frame by design.
+  const TempoMap ramped({ramp(0, 100, 120, 7680)}, {meterAt(0, 4, 4)});
+  for (const int64_t tick : {int64_t{1}, int64_t{481}, int64_t{3841}, int64_t{7679}}) {
+    SCOPED_TRACE(tick);
+    const double exact = 44100 * (60.0 / (100 * 960.0)) / (20.0 / 7680 / 100) *
+                         std::log1p(20.0 / 7680 / 100 * static_cast<double>(tick));
+    ASSERT_GT(std::fabs(exact - std::round(exact)), 0.01);
+    EXPECT_EQ(ramped.frame(tick, 44100), std::llround(exact)) << exact;
+  }
+}
+
 TEST(TempoMap, RampsAreLinearOverTicks) {
   // 100 → 120 BPM over two bars, then steady.
   const TempoMap map({ramp(0, 100, 120, 7680), step(15360, 90)}, {meterAt(0, 4, 4)});

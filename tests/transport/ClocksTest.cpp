@@ -2,6 +2,7 @@
 
 #include "TavrinCore/transport/HostTimeAnchor.h"
 #include "TavrinCore/transport/TransportClock.h"
+#include "support/RealtimeGuard.h"
 
 namespace tavrin {
 namespace {
@@ -46,7 +47,7 @@ TEST(HostTimeAnchor, MeasuresTheDeviceRateAgainstTheHostClock) {
     SCOPED_TRACE(c.name);
     const HostTimeAnchor now{base.sampleTime + c.samples,
                              base.hostTime + static_cast<uint64_t>(c.nanos), 48000.0};
-    const auto measured = base.measuringRate(now, 48000.0, 1.0);
+    const auto measured = test::inRealtime([&] { return base.measuringRate(now, 48000.0, 1.0); });
     EXPECT_NEAR(measured.sampleRate, c.rate, 1e-6);
     EXPECT_EQ(measured.sampleTime, now.sampleTime);
   }

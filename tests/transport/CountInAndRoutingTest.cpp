@@ -4,6 +4,7 @@
 
 #include "RendererRig.h"
 #include "TavrinCore/audio/ClickTrack.h"
+#include "support/RealtimeGuard.h"
 
 namespace tavrin {
 namespace {
@@ -28,7 +29,7 @@ TEST(OutputRoute, FallsBackToChannelOneAndFoldsPairsThatDoNotFit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = OutputRoute::of(c.word, c.channels);
+    const auto r = test::inRealtime([&] { return OutputRoute::of(c.word, c.channels); });
     EXPECT_EQ(r.first, c.first);
     EXPECT_EQ(r.pair, c.pair);
     EXPECT_EQ(r.usable, c.usable);

@@ -5,6 +5,7 @@
 #include "RendererRig.h"
 #include "TavrinCore/song/ActionMarker.h"
 #include "guide/GuideTestSupport.h"
+#include "support/RealtimeGuard.h"
 
 namespace tavrin {
 namespace {
@@ -273,9 +274,12 @@ TEST(MIDIMarkerTable, BuildsBytesAndFramesFromMarkers) {
   EXPECT_EQ(e[1].bytes[2], 127);
   EXPECT_EQ(e[2].bytes[0], 0xBF);
   EXPECT_EQ(e[2].kind, SyncEvent::Kind::marker);
-  EXPECT_EQ(table.lowerBound(1), 1u);
-  EXPECT_EQ(table.lowerBound(24001), 3u);
-  EXPECT_EQ(MIDIMarkerTable({}, {}).lowerBound(5), 0u);
+  auto lowerBound = [](const MIDIMarkerTable& t, int64_t frame) {
+    return test::inRealtime([&] { return t.lowerBound(frame); });
+  };
+  EXPECT_EQ(lowerBound(table, 1), 1u);
+  EXPECT_EQ(lowerBound(table, 24001), 3u);
+  EXPECT_EQ(lowerBound(MIDIMarkerTable({}, {}), 5), 0u);
 }
 
 }  // namespace
