@@ -47,4 +47,7 @@ inline constexpr const char* kTempFolderFailed = "Could not create the temporary
 // folders that crashed or killed processes left behind.
 inline constexpr const char* kSweptStaleFolders = "removed {} stale {}* folder(s)";
 
+// Raw DEFLATE streams.
+inline constexpr const char* kDeflateSize = "Deflate: expected {} bytes, got {}.";
+
 }  // namespace tavrin::texts::platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TavrinCore/osc/OSCUDPClient.h"
+#include "TavrinCore/song/MarkerAction.h"
+
+namespace tavrin {
+
+// The arguments text of a marker's OSC action as OSC values: words split at
+// blanks; a whole 32-bit decimal integer is "i", else a number "f", else
+// "true"/"T" and "false"/"F" flags, else the word as a string.
+std::vector<OSCValue> oscArguments(const std::string& text);
+
+// Sends the OSC actions of markers: one client per "host:port", made on first
+// use and kept for the sender's life. Main thread.
+class MarkerOSCSender {
+ public:
+  explicit MarkerOSCSender(const HostClock& clock = SystemHostClock::shared()) : clock_(clock) {}
+
+  // False (nothing sent) when the action's host or port is not usable.
+  bool send(const MarkerAction::Osc& action);
+  size_t clientCount() const { return clients_.size(); }
+
+ private:
+  const HostClock& clock_;
+  std::map<std::string, std::unique_ptr<OSCUDPClient>> clients_;
+};
+
+}  // namespace tavrin

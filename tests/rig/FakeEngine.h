@@ -1,0 +1,65 @@
+#pragma once
+
+#include "TavrinCore/platform/MainQueue.h"
+#include "TavrinCore/rig/RigEngine.h"
+
+namespace tavrin::test {
+
+// An engine that holds what a rig shows and records what the rig asks of it.
+// Setlist edits are saved after the engine's 1 s debounce, as the real one does.
+class FakeEngine : public RigEngine {
+ public:
+  explicit FakeEngine(MainQueue& main) : main_(main) {}
+
+  RigClock clock;
+  std::optional<RigDocument> song, upcoming, setlist;
+  std::optional<RigStageMessage> message;
+  std::map<Uuid, ScoreBlob> scores;
+  std::map<Uuid, std::map<Uuid, ScoreBlob>> marks;
+  std::vector<RemoteAction> performed;
+  std::vector<RigMarks> accepted;
+  // The show's players' display settings, and the saved copy.
+  std::map<Uuid, RigDisplayUpdate> players;
+  std::map<Uuid, RigDisplayUpdate> saved;
+  int saves = 0;
+
+  RigClock rigClock() override { return clock; }
+  std::optional<RigDocument> rigSong() override { return song; }
+  std::optional<RigDocument> rigUpcomingSong() override { return upcoming; }
+  std::optional<RigDocument> rigSetlistInfo() override { return setlist; }
+  std::optional<RigStageMessage> stageMessage() override { return message; }
+  std::map<Uuid, ScoreBlob> scoreBlobs() override { return scores; }
+  std::map<Uuid, ScoreBlob> marksBlobs(const Uuid& p) override { return marks[p]; }
+  void performRemote(const RemoteAction& a) override {
+    // The stage gate of the command dispatcher: no application commands.
+    if (a.kind == RemoteAction::Kind::command && a.id.starts_with("app.")) return;
+    performed.push_back(a);
+  }
+  void applyPlayerDisplay(const RigDisplayUpdate& u) override {
+    auto it = players.find(u.playerID);
+    if (it == players.end() || it->second == u) return;
+    it->second = u;
+    if (saveTimer_) main_.cancel(*saveTimer_);
+    saveTimer_ = main_.after(1.0, [this] {
+      saved = players;
+      ++saves;
+      saveTimer_.reset();
+    });
+  }
+  void acceptMarks(const RigMarks& m) override { accepted.push_back(m); }
+  Subscription onStateChange(std::function<void()> f) override {
+    return changed.subscribe(std::move(f));
+  }
+  Subscription onMarksChange(std::function<void(const std::optional<Uuid>&)> f) override {
+    return marksChanged.subscribe(std::move(f));
+  }
+
+  Signal<> changed;
+  Signal<std::optional<Uuid>> marksChanged;
+
+ private:
+  MainQueue& main_;
+  std::optional<MainQueue::TimerId> saveTimer_;
+};
+
+}  // namespace tavrin::test
