@@ -1,10 +1,17 @@
 #include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "EditorUI/commands/KeyHost.h"
+#include "EditorUI/commands/Menus.h"
+#include "TavrinCore/commands/CommandDispatcher.h"
 #include "TavrinCore/platform/AppName.h"
+#include "TavrinCore/platform/HostClock.h"
+#include "TavrinCore/platform/MainQueue.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -16,9 +23,28 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  tavrin::SystemHostClock clock;
+  tavrin::MainQueue queue(clock);
+  // The main queue runs on Qt's event loop.
+  QTimer pump;
+  QObject::connect(&pump, &QTimer::timeout, [&queue] { queue.runDue(); });
+  pump.start(5);
+
   QMainWindow window;
   window.setWindowTitle(tavrin::AppName::mac);
   window.resize(1280, 800);
+
+  auto dispatcher = std::make_shared<tavrin::CommandDispatcher>(tavrin::CommandTable::current());
+  tavrin::editorui::QtResponderChain responders(&window);
+  dispatcher->responderChain = &responders;
+  auto state = std::make_shared<const tavrin::CommandState>();
+  dispatcher->state = [state] { return state; };
+
+  window.setMenuBar(
+      tavrin::editorui::MainMenuBuilder::build(dispatcher->table(), dispatcher, &window));
+  tavrin::editorui::CommandKeyHost keyHost(&window, dispatcher, clock, queue);
   window.show();
-  return app.exec();
+  int result = app.exec();
+  tavrin::editorui::MenuBridge::shared.reset();
+  return result;
 }

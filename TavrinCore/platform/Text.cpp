@@ -164,6 +164,11 @@ bool isLetter(char32_t c) {
   }
 }
 
+bool isLowerCaseLetter(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z';
+  return category(c) == UTF8PROC_CATEGORY_LL;
+}
+
 bool isNumber(char32_t c) {
   if (c < 0x80) return c >= '0' && c <= '9';
   switch (category(c)) {

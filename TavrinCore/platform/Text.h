@@ -138,6 +138,10 @@ inline bool isControl(char32_t c) {
 // Letters of any script (categories Lu, Ll, Lt, Lm, Lo).
 bool isLetter(char32_t c);
 
+// Lower-case letters (category Ll): "a", "ß", "ø", but not "ª" or a title
+// case letter.
+bool isLowerCaseLetter(char32_t c);
+
 // Numbers of any script (categories Nd, Nl, No): decimal digits of every
 // script, superscripts, fractions, Roman numerals, circled numbers.
 bool isNumber(char32_t c);

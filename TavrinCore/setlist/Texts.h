@@ -18,6 +18,9 @@ inline constexpr const char* kUnsupportedSchema =
 inline constexpr const char* kCouldNotRead = "Could not read {}: {}";
 inline constexpr const char* kCrossfadeShape = "a crossfade names bars, beats or a part";
 
+// The key column of a song that names no key and has no chords to guess from.
+inline constexpr const char* kNoKey = "\u2013";
+
 // Default names.
 inline constexpr const char* kDefaultSetlistName = "Setlist";
 

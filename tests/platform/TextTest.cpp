@@ -141,6 +141,31 @@ TEST(Text, ClassesOfCodePoints) {
   }
 }
 
+TEST(Text, LowerCaseLetters) {
+  struct Case {
+    const char* name;
+    char32_t c;
+    bool lower;
+  };
+  const Case cases[] = {
+      {"a", 'a', true},
+      {"A", 'A', false},
+      {"digit", '7', false},
+      {"sharp s", 0xDF, true},
+      {"o with stroke", 0xF8, true},
+      {"capital O stroke", 0xD8, false},
+      {"ordinal a", 0xAA, false},
+      {"title case dz", 0x01C5, false},
+      {"greek alpha", 0x3B1, true},
+      {"flat sign", 0x266D, false},
+      {"replacement", text::kReplacement, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::isLowerCaseLetter(c.c), c.lower);
+  }
+}
+
 TEST(Text, TrimsAndTellsBlankTexts) {
   struct Case {
     const char* name;
