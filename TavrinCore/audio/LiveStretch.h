@@ -90,6 +90,8 @@ class LiveStretch {
                                       double rate);
 
   int channels() const { return channels_; }
+  // The key it was made for (pitch() follows pitch steps).
+  double semitones() const { return semitones_; }
   double rate() const { return rate_; }
   double pitch() const { return pitch_; }
   int64_t inLatency() const { return inLatency_; }

@@ -66,6 +66,8 @@ AudioContainer containerOf(int format) {
       return AudioContainer::caf;
     case SF_FORMAT_FLAC:
       return AudioContainer::flac;
+    case SF_FORMAT_MPEG:
+      return AudioContainer::mp3;
     default:
       return AudioContainer::other;
   }
@@ -101,6 +103,8 @@ int majorFormat(AudioContainer container) {
       return SF_FORMAT_CAF | SF_ENDIAN_LITTLE;
     case AudioContainer::flac:
       return SF_FORMAT_FLAC;
+    case AudioContainer::mp3:
+      return SF_FORMAT_MPEG;
     case AudioContainer::other:
       break;
   }
@@ -230,13 +234,29 @@ int64_t AudioFileReader::read(int64_t position, float* const* planes, int64_t fr
       throw AudioFileError(sf_strerror(s.open.file));
     }
     const float* in = s.scratch.data();
-    for (size_t c = 0; c < channels; ++c) {
-      float* out = planes[c] + done;
-      for (sf_count_t f = 0; f < got; ++f) out[f] = in[static_cast<size_t>(f) * channels + c];
+    if (channels == 2) {
+      // Stereo stems are the common case: one pass, no strided inner loops.
+      float* __restrict left = planes[0] + done;
+      float* __restrict right = planes[1] + done;
+      for (sf_count_t f = 0; f < got; ++f) {
+        left[f] = in[2 * f];
+        right[f] = in[2 * f + 1];
+      }
+    } else if (channels == 1) {
+      std::copy_n(in, got, planes[0] + done);
+    } else {
+      for (size_t c = 0; c < channels; ++c) {
+        float* out = planes[c] + done;
+        for (sf_count_t f = 0; f < got; ++f) out[f] = in[static_cast<size_t>(f) * channels + c];
+      }
     }
     done += got;
     s.cursor += got;
-    if (got < want) break;  // the file is shorter than its header says
+    if (got < want) {
+      // The file stated more frames than it holds now (cut short on disk).
+      s.cursor = -1;
+      throw AudioFileError(T::kAudioShortRead);
+    }
   }
   return done;
 }
@@ -263,8 +283,11 @@ AudioFileWriter::AudioFileWriter(const std::filesystem::path& file, AudioContain
   SF_INFO& info = state_->open.info;
   info.samplerate = static_cast<int>(std::lround(sampleRate));
   info.channels = static_cast<int>(channels);
-  info.format = majorFormat(container) | subFormat(sampleFormat);
-  if (majorFormat(container) == 0 || subFormat(sampleFormat) == 0 || !sf_format_check(&info))
+  // MP3 has one encoding of its own, whatever sample format is asked for.
+  const int sub =
+      container == AudioContainer::mp3 ? SF_FORMAT_MPEG_LAYER_III : subFormat(sampleFormat);
+  info.format = majorFormat(container) | sub;
+  if (majorFormat(container) == 0 || sub == 0 || !sf_format_check(&info))
     throw AudioFileError(T::kAudioFormatUnsupported);
 
   // Not through a symbolic link: the file lands where it is named or nowhere.
@@ -313,6 +336,21 @@ void AudioFileWriter::writeInterleaved(const float* interleaved, int64_t frames)
   if (frames <= 0) return;
   if (sf_writef_float(state_->open.file, interleaved, frames) != frames)
     throw AudioFileError(sf_strerror(state_->open.file));
+}
+
+void AudioFileWriter::writePlanes(const float* const* planes, int64_t frames) {
+  State& s = *state_;
+  if (s.floatScratch.empty()) s.floatScratch.resize(static_cast<size_t>(s.chunk * s.channels));
+  const auto channels = static_cast<size_t>(s.channels);
+  for (int64_t done = 0; done < frames;) {
+    const int64_t n = std::min(s.chunk, frames - done);
+    float* out = s.floatScratch.data();
+    for (int64_t f = 0; f < n; ++f)
+      for (size_t c = 0; c < channels; ++c)
+        out[static_cast<size_t>(f) * channels + c] = planes[c][done + f];
+    if (sf_writef_float(s.open.file, out, n) != n) throw AudioFileError(sf_strerror(s.open.file));
+    done += n;
+  }
 }
 
 void AudioFileWriter::close() {

@@ -15,7 +15,9 @@
 namespace tavrin {
 
 // The file types the layer reads and writes; `aiff` covers AIFF and AIFF-C.
-enum class AudioContainer { wav, aiff, caf, flac, other };
+// MP3 is read for imports only (decoded once, never streamed: its positioned
+// reads are not exact) and written only by tests.
+enum class AudioContainer { wav, aiff, caf, flac, mp3, other };
 
 // How the samples are stored in the file.
 enum class AudioSampleFormat { pcm8, pcm16, pcm24, pcm32, float32, float64, other };
@@ -63,7 +65,9 @@ class AudioFileReader {
   // per channel of the file (planes[c][0 .. frames)). Returns the frames read:
   // fewer near the end of the file, 0 at or past it or for a negative
   // position; the rest of each plane is left as it was. Throws
-  // AudioFileError when the file cannot be read there.
+  // AudioFileError when the file cannot be read there, and when it ends
+  // before the length it stated at opening (a file cut short on disk never
+  // passes for a complete one).
   int64_t read(int64_t position, float* const* planes, int64_t frames);
 
  private:
@@ -91,6 +95,8 @@ class AudioFileWriter {
 
   // Interleaved float samples (full scale ±1).
   void writeInterleaved(const float* interleaved, int64_t frames);
+  // One float plane per channel.
+  void writePlanes(const float* const* planes, int64_t frames);
 
   // Flushes and closes; throws AudioFileError when that fails.
   void close();

@@ -5,9 +5,9 @@
 
 namespace tavrin {
 
-// The core's one 64-bit hash (FNV-1a) for keys that stay inside the process:
-// cache keys of derived data. Not for anything stored or sent, and not a
-// defence against crafted collisions.
+// The core's one 64-bit hash (FNV-1a): cache keys of derived data and the
+// names of cached files (see StableHash.h). The same on every run and machine;
+// not a defence against crafted collisions.
 class Fnv1a64 {
  public:
   static constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325ull;

@@ -39,6 +39,8 @@ inline constexpr const char* kAudioFormatUnsupported =
     "that file type cannot hold samples of that format";
 inline constexpr const char* kAudioRateUnsupported = "a sample rate of {} Hz cannot be written";
 inline constexpr const char* kAudioChannelsUnsupported = "{} channels cannot be written";
+inline constexpr const char* kAudioShortRead = "the file ends before its stated length";
+inline constexpr const char* kConverterUnavailable = "no converter from {} Hz to {} Hz";
 
 // Temporary folders.
 inline constexpr const char* kTempBaseFailed = "Could not create a private temporary folder: {}";

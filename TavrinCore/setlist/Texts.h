@@ -60,4 +60,13 @@ inline constexpr const char* kBackupFailed = "Could not make a backup of \"{}\":
 inline constexpr const char* kEntryOutsideShow =
     "\u201c{}\u201d lies outside the show folder; nothing is written there.";
 
+// Score import into a song folder.
+inline constexpr const char* kScoreFolderOutside =
+    "The score folder \u201c{}\u201d lies outside the song folder; nothing is written there.";
+inline constexpr const char* kScoreFolderFailed =
+    "Could not make the score folder \u201c{}\u201d: {}";
+inline constexpr const char* kScoreCopyFailed = "Could not copy \u201c{}\u201d into the song: {}";
+inline constexpr const char* kScoreTooManyCopies =
+    "Could not find a free name for \u201c{}\u201d in the score folder.";
+
 }  // namespace tavrin::texts::setlist

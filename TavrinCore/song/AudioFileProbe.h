@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace tavrin {
 
@@ -16,5 +17,12 @@ struct AudioFileInfo {
 // Opens an audio file (WAV, AIFF, CAF ...) for reading and describes it.
 // Throws Error with the reader's reason when it cannot be opened as audio.
 AudioFileInfo probeAudioFile(const std::filesystem::path& file);
+
+// Length and rate of any audio file, without decoding it; nothing when it
+// cannot be opened as audio or the value is not above 0 and finite.
+namespace AudioFileProbe {
+std::optional<double> seconds(const std::filesystem::path& file);
+std::optional<double> sampleRate(const std::filesystem::path& file);
+}  // namespace AudioFileProbe
 
 }  // namespace tavrin

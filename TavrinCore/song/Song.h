@@ -13,6 +13,7 @@
 #include "TavrinCore/song/SongPart.h"
 #include "TavrinCore/song/SongView.h"
 #include "TavrinCore/song/TextLane.h"
+#include "TavrinCore/song/TrackMix.h"
 #include "TavrinCore/song/TrackNode.h"
 #include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
@@ -98,6 +99,25 @@ struct Song {
   int64_t endFrame(double sampleRate, int64_t longestStemFrames) const;
 
   std::vector<FlatTrack> flattenedTracks() const;
+  // The flattened tracks that have an audio file, in that order: the tracks
+  // that stream (each gets a slot when the song is loaded).
+  std::vector<FlatTrack> playableTracks() const;
+
+  // Mute, solo and level of every flattened track through its groups. Mute
+  // beats solo; levels add up through the groups (capped at the largest
+  // fader level, so a deep tree never makes a gain past what a fader allows).
+  std::vector<TrackGain> resolveGains() const;
+  bool isAnySoloed() const;
+  static bool anySoloed(const std::vector<TrackNode>& nodes);
+  // The device channels of every flattened track, "inherit" walked up.
+  std::vector<TrackRoute> resolveRouting() const;
+  // Always device channels; the first stereo pair for an unknown group.
+  OutputRouting effectiveRouting(const Uuid& groupID) const;
+  static std::optional<OutputRouting> inheritedRouting(const Uuid& groupID,
+                                                       const std::vector<TrackNode>& nodes,
+                                                       const OutputRouting& inherited);
+  // The number of device channels the tracks need.
+  int64_t highestRoutedChannel() const;
   std::optional<Track> track(const Uuid& trackID) const;
   // Every track inside the group with that id, at any depth, in display order.
   std::vector<Track> tracksInGroup(const Uuid& groupID) const;

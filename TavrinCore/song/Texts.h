@@ -10,6 +10,11 @@ inline constexpr const char* kUnsupportedSchema =
 inline constexpr const char* kCouldNotRead = "Could not read {}: {}";
 inline constexpr const char* kNoStems = "No WAV/AIFF files in {}";
 
+// Why a track is silent, and the label of a routing that follows its group.
+inline constexpr const char* kSilentMuted = "muted";
+inline constexpr const char* kSilentSolo = "solo";
+inline constexpr const char* kInheritLabel = "inherit";
+
 inline constexpr const char* kTrackNodeNeedsKey = "A track node needs a 'group' or a 'track' key";
 inline constexpr const char* kRoutingKeys = "Invalid number of keys found, expected one.";
 inline constexpr const char* kUnknownPartEnd = "unknown part end";

@@ -18,4 +18,9 @@ inline constexpr const char* kInvalidOrigin = "'{}' is not a valid {} timecode";
 inline constexpr const char* kUnknownRate =
     "Cannot initialize TimecodeRate from invalid String value {}";
 
+// Timecode plan modes.
+inline constexpr const char* kPlanPerSong = "Each song's own";
+inline constexpr const char* kPlanUniqueStarts = "Unique starts";
+inline constexpr const char* kPlanContinuous = "Continuous";
+
 }  // namespace tavrin::texts::sync

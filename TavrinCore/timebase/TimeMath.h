@@ -52,4 +52,13 @@ inline int64_t flooredInt64(double value) {
   return static_cast<int64_t>(r);
 }
 
+// Rounds up (towards plus infinity) into 64 bits, with the same clamping.
+inline int64_t ceiledInt64(double value) {
+  if (std::isnan(value)) return 0;
+  const double r = std::ceil(value);
+  if (r >= 9223372036854775808.0) return kInt64Max;
+  if (r < -9223372036854775808.0) return kInt64Min;
+  return static_cast<int64_t>(r);
+}
+
 }  // namespace tavrin::timemath

@@ -6,6 +6,7 @@
 
 #include "TavrinCore/realtime/AtomicFloat.h"
 #include "TavrinCore/realtime/AtomicInt64.h"
+#include "TavrinCore/transport/StemFile.h"
 
 namespace tavrin {
 
@@ -15,6 +16,8 @@ namespace tavrin {
 class StemProgram {
  public:
   StemProgram(int64_t id, size_t tracks);
+  // One track per source.
+  StemProgram(int64_t id, std::vector<StemSource> sources);
   StemProgram(const StemProgram&) = delete;
   StemProgram& operator=(const StemProgram&) = delete;
 
@@ -26,6 +29,12 @@ class StemProgram {
   std::vector<std::unique_ptr<AtomicInt64>> routing;
   std::vector<std::unique_ptr<AtomicFloat>> peaks;
   std::vector<std::unique_ptr<AtomicInt64>> readAheads;
+
+ private:
+  friend class StemStreamer;
+  // The tracks' sources. Guarded by the streamer's lock; replaced as a whole
+  // on a live edit, so the reader's copy is one reference, not a deep copy.
+  std::shared_ptr<const std::vector<StemSource>> sources_;
 };
 
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TavrinCore/audio/LiveStretch.h"
 #include "TavrinCore/transport/MixRun.h"
 #include "TavrinCore/transport/OutputRoute.h"
 
@@ -19,6 +20,20 @@ TrackRing::TrackRing(int64_t capacity)
     plane = std::make_unique<float[]>(static_cast<size_t>(capacity_));
     std::fill_n(plane.get(), capacity_, 0.0f);
   }
+}
+
+TrackRing::~TrackRing() = default;
+
+void TrackRing::commit(int64_t at, const float* left, const float* right, int64_t frames) noexcept {
+  // At most two runs: up to the end of the planes, then from their start.
+  for (int64_t done = 0; done < frames;) {
+    const int64_t i = slot(at + done);
+    const int64_t n = std::min(frames - done, capacity_ - i);
+    std::copy_n(left + done, n, planes_[0].get() + i);
+    std::copy_n((right ? right : left) + done, n, planes_[1].get() + i);
+    done += n;
+  }
+  writeFrame.store(at + frames);
 }
 
 void TrackRing::reset(int64_t start, int64_t end, int64_t channelCount) noexcept {

@@ -7,6 +7,8 @@
 
 namespace tavrin {
 
+class LiveStretch;
+
 // The audio of one track on its way from the stem reader thread (the only
 // producer) to the render thread (the only consumer). Positions are song
 // frames: frame f lives at f mod capacity of each plane, so a seek only moves
@@ -25,6 +27,7 @@ class TrackRing {
   };
 
   explicit TrackRing(int64_t capacity);
+  ~TrackRing();
   TrackRing(const TrackRing&) = delete;
   TrackRing& operator=(const TrackRing&) = delete;
 
@@ -50,6 +53,11 @@ class TrackRing {
   // material end. Catches up with a consumer that overtook it first. Returns
   // the frames written.
   int64_t write(const float* left, const float* right, int64_t frames) noexcept;
+  // Producer thread: stores frames at song frames at ..< at + frames (right
+  // may be null for one channel) and publishes writeFrame = at + frames. The
+  // caller sized the block by the room it saw; a consumer that moved on since
+  // only makes room, so the block lands where it belongs.
+  void commit(int64_t at, const float* left, const float* right, int64_t frames) noexcept;
   // Producer thread: frames that can be written now.
   int64_t room() const noexcept;
 
@@ -64,6 +72,11 @@ class TrackRing {
   // outputs by the routing rule. Returns the peak of what was added.
   float mix(int64_t frames, float* const* outputs, int channels, int64_t offset, int64_t first,
             int64_t count, float gainFrom, float gainTo) noexcept;
+
+  // The producer's live stretchers of this ring: its own region's and the
+  // outgoing region's of a crossfade. Only the stem reader thread uses them.
+  std::unique_ptr<LiveStretch> live;
+  std::unique_ptr<LiveStretch> liveA;
 
  private:
   int64_t capacity_;
