@@ -105,7 +105,7 @@ std::vector<std::pair<int64_t, std::string_view>> splitLines(std::string_view te
   size_t at = 0;
   while (at < text.size()) {
     const text::CodePoint cp = text::decodeAt(text, at);
-    const size_t length = cp.length == 0 ? 1 : cp.length;
+    const size_t length = cp.end > at ? cp.end - at : 1;
     if (text::isLineBreak(cp.value)) {
       out.emplace_back(number++, text.substr(lineStart, at - lineStart));
       at += length;
