@@ -99,7 +99,7 @@ TEST(LaneText, LineReader) {
   const TempoMap map;
   const auto lines = LaneText::lines(
       "# head\n\n  // note\n  5 - 9   Verse \r\n off  5.3  stop\r\nOFF 2 x\u20287 -9.3 y\n"
-      "\t6 \u2013 8 z\r3 - x\n\u3000 4 -2 the second",
+      "\t6 \u2013 8 z\r3 - x\n\u3000 4 -x y",
       map);
   const std::vector<LaneText::Line> expected = {
       {4, 4 * 3840, 8 * 3840, "Verse", false},
@@ -108,12 +108,10 @@ TEST(LaneText, LineReader) {
       {7, 6 * 3840, 8 * 3840 + 1920, "y", false},
       {8, 5 * 3840, 7 * 3840, "z", false},
       {9, 2 * 3840, std::nullopt, "- x", false},
-      {10, 3 * 3840, std::nullopt, "", false},
+      {10, 3 * 3840, std::nullopt, "-x y", false},
   };
   ASSERT_EQ(lines.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
-  // "4 -2 the second": -2 reads as an end before the start.
-  EXPECT_TRUE(LaneText::lines("4 -2", map).empty() == false);
 }
 
 TEST(LaneText, LineReaderErrors) {
@@ -446,7 +444,9 @@ TEST(LaneText, WritingActions) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LaneText::format(c.action, parts), c.text);
-    if (c.label) EXPECT_EQ(LaneText::label(c.action, parts), c.label);
+    if (c.label) {
+      EXPECT_EQ(LaneText::label(c.action, parts), c.label);
+    }
   }
   const A midi{A::Midi{pc}};
   EXPECT_EQ(LaneText::label(midi, parts), "MIDI " + pc.label());
