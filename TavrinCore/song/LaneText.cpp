@@ -735,4 +735,65 @@ std::vector<OSCValue> LaneText::oscArguments(std::string_view text) {
   return out;
 }
 
+// ---- Score alignment ----
+
+std::string LaneText::format(const ScoreLane& alignment, const TempoMap& map,
+                             const ScoreDocument* document) {
+  std::string out = "start " + position(alignment.startTick, map);
+  for (const auto& anchor : alignment.anchors) {
+    std::string label = "#" + std::to_string(anchor.measure);
+    if (document && anchor.measure >= 0 &&
+        uint64_t(anchor.measure) < uint64_t(document->measures.size())) {
+      const auto& measures = document->measures;
+      const std::string& number = measures[size_t(anchor.measure)].number;
+      // A repeated number would read back as its first measure: write the index.
+      const bool first = std::none_of(
+          measures.begin(), measures.begin() + std::ptrdiff_t(anchor.measure),
+          [&](const ScoreMeasureInfo& m) { return m.number == number; });
+      if (first) label = number;
+    }
+    out += "\nmeasure " + label + " at " + position(anchor.tick, map);
+  }
+  return out;
+}
+
+LaneText::Alignment LaneText::parseAlignment(std::string_view text, const TempoMap& map,
+                                             const ScoreDocument& document) {
+  Alignment out;
+  for (const auto& [number, raw] : splitLines(text)) {
+    const std::string_view line = text::trimmedBlanks(raw);
+    if (isCommentOrEmpty(line)) continue;
+    const auto w = split(line, ' ', false);
+    if (w.size() == 4) {
+      if (asciiLower(w[0]) != "measure" || asciiLower(w[2]) != "at")
+        fail(number, T::kAlignmentShape);
+      const auto at = tick(w[3], map);
+      if (!at) fail(number, T::kAlignmentAt);
+      std::optional<int64_t> measure;
+      const auto& measures = document.measures;
+      if (w[1].starts_with("#")) {
+        const auto index = integer(w[1].substr(1));
+        if (index && *index >= 0 && uint64_t(*index) < uint64_t(measures.size())) measure = index;
+      } else {
+        for (size_t i = 0; i < measures.size(); ++i)
+          if (measures[i].number == w[1]) {
+            measure = int64_t(i);
+            break;
+          }
+      }
+      if (!measure) fail(number, fmt::format(fmt::runtime(T::kNoMeasureNumbered), w[1]));
+      out.anchors.push_back({*measure, *at});
+    } else if (w.size() == 2 && asciiLower(w[0]) == "start") {
+      const auto at = tick(w[1], map);
+      if (!at) fail(number, T::kAlignmentStart);
+      out.startTick = *at;
+    } else {
+      fail(number, T::kAlignmentShape);
+    }
+  }
+  std::stable_sort(out.anchors.begin(), out.anchors.end(),
+                   [](const MeasureAnchor& a, const MeasureAnchor& b) { return a.measure < b.measure; });
+  return out;
+}
+
 }  // namespace tavrin

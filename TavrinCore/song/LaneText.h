@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "TavrinCore/osc/OSCValue.h"
+#include "TavrinCore/scores/ScoreDocument.h"
+#include "TavrinCore/scores/ScoreLane.h"
 #include "TavrinCore/song/ActionMarker.h"
 #include "TavrinCore/song/MarkerAction.h"
 #include "TavrinCore/song/SongPart.h"
@@ -88,6 +90,20 @@ struct LaneText {
   static std::string format(const MarkerAction& action, const std::vector<SongPart>& parts);
   static std::string label(const MarkerAction& action, const std::vector<SongPart>& parts);
   static std::vector<OSCValue> oscArguments(std::string_view text);
+
+  // The alignment of a score lane: "start POSITION" and "measure NUMBER at
+  // POSITION" lines, measures named by their printed numbers (or "#" and the
+  // index). Without a document every anchor is written by index.
+  struct Alignment {
+    int64_t startTick = 0;
+    std::vector<MeasureAnchor> anchors;  // sorted by measure, stable
+    bool operator==(const Alignment&) const = default;
+  };
+  static std::string format(const ScoreLane& alignment, const TempoMap& map,
+                            const ScoreDocument* document);
+  // Throws ParseError.
+  static Alignment parseAlignment(std::string_view text, const TempoMap& map,
+                                  const ScoreDocument& document);
 };
 
 // The action words of a display kind ("chart", "prompter", "chords+lyrics",

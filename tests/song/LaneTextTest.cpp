@@ -519,3 +519,81 @@ TEST(LaneText, OscArguments) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+namespace {
+ScoreDocument printed(std::vector<const char*> numbers) {
+  ScoreDocument doc;
+  for (const char* n : numbers) doc.measures.push_back({n, 3840});
+  return doc;
+}
+}  // namespace
+
+TEST(LaneText, WritingAlignment) {
+  const TempoMap map;
+  const auto doc = printed({"1", "2", "2", "3"});
+  const ScoreLane lane(Uuid::random(), "Bass", "bass.xml", {}, 960,
+                       {{0, 3840}, {2, 7680}, {1, 5760}, {3, 9600}, {7, 0}}, std::nullopt);
+  EXPECT_EQ(LaneText::format(lane, map, &doc),
+            "start 1.2\nmeasure 1 at 2\nmeasure 2 at 2.3\nmeasure #2 at 3\nmeasure 3 at 3.3\n"
+            "measure #7 at 1");
+  EXPECT_EQ(LaneText::format(lane, map, nullptr),
+            "start 1.2\nmeasure #0 at 2\nmeasure #1 at 2.3\nmeasure #2 at 3\nmeasure #3 at 3.3\n"
+            "measure #7 at 1");
+  const ScoreLane bare(Uuid::random(), "", "", {}, 0, {}, std::nullopt);
+  EXPECT_EQ(LaneText::format(bare, map, &doc), "start 1");
+
+  // What is written reads back.
+  const auto back = LaneText::parseAlignment(LaneText::format(lane, map, &doc), map, printed({"1", "2", "2", "3", "4", "5", "6", "7"}));
+  EXPECT_EQ(back.startTick, 960);
+}
+
+TEST(LaneText, ReadingAlignment) {
+  const TempoMap map;
+  const auto doc = printed({"1", "2", "2", "3", "12", "A"});
+  struct Case {
+    const char* text;
+    LaneText::Alignment alignment;
+  };
+  const Case cases[] = {
+      {"", {0, {}}},
+      {"# only\n// comments\n\n", {0, {}}},
+      {"START 1.2\r\n  Measure 12 AT 17.3  ", {960, {{4, 16 * 3840 + 1920}}}},
+      {"measure 2 at 9", {0, {{1, 8 * 3840}}}},
+      {"measure #0 at 5\nmeasure A at 1", {0, {{0, 4 * 3840}, {5, 0}}}},
+      {"start 2\nstart 3", {2 * 3840, {}}},
+      {"measure 3 at 5\nmeasure 1 at 1\nmeasure #3 at 2", {0, {{0, 0}, {3, 4 * 3840}, {3, 3840}}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LaneText::parseAlignment(c.text, map, doc), c.alignment) << c.text;
+
+  const std::string shape = "expected 'start POSITION' or 'measure NUMBER at POSITION'";
+  struct Bad {
+    const char* text;
+    int64_t line;
+    std::string message;
+  };
+  const Bad bad[] = {
+      {"measure 12 at", 1, shape},
+      {"measure 12 at 17 now", 1, shape},
+      {"start", 1, shape},
+      {"begin 1", 1, shape},
+      {"measure 12 on 5", 1, shape},
+      {"start 1\r\n\r\nstart x", 3, "expected a position after 'start'"},
+      {"measure 12 at x", 1, "expected a position after 'at'"},
+      {"measure 99 at x", 1, "expected a position after 'at'"},
+      {"measure 99 at 5", 1, "no measure numbered '99' in the file"},
+      {"measure a at 5", 1, "no measure numbered 'a' in the file"},
+      {"measure #-1 at 5", 1, "no measure numbered '#-1' in the file"},
+      {"measure #6 at 5", 1, "no measure numbered '#6' in the file"},
+      {"measure # at 5", 1, "no measure numbered '#' in the file"},
+  };
+  for (const auto& b : bad) {
+    const auto e = errorOf([&] { LaneText::parseAlignment(b.text, map, doc); });
+    ASSERT_TRUE(e) << b.text;
+    EXPECT_EQ(*e, (LaneText::ParseError{b.line, b.message})) << b.text;
+  }
+}
+
+}  // namespace tavrin
