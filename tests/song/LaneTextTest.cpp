@@ -547,6 +547,7 @@ TEST(LaneText, WritingAlignment) {
   // What is written reads back.
   const auto back = LaneText::parseAlignment(LaneText::format(lane, map, &doc), map, printed({"1", "2", "2", "3", "4", "5", "6", "7"}));
   EXPECT_EQ(back.startTick, 960);
+  EXPECT_EQ(back.anchors, lane.anchors);
 }
 
 TEST(LaneText, ReadingAlignment) {
