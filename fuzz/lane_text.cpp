@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bounded = bounded && regions[i].endTick <= TempoMap::maxTick;
     }
     if (bounded) {
-      const auto again = LaneText::parseRegions(LaneText::format(regions, map), map, std::nullopt,
-                                                regions);
+      const auto again =
+          LaneText::parseRegions(LaneText::format(regions, map), map, std::nullopt, regions);
       FUZZ_CHECK(again == regions);
     }
   } catch (const LaneText::ParseError& e) {

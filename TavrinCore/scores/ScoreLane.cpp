@@ -10,8 +10,9 @@ namespace tavrin {
 namespace {
 
 void sortAnchors(std::vector<MeasureAnchor>& anchors) {
-  std::stable_sort(anchors.begin(), anchors.end(),
-                   [](const MeasureAnchor& a, const MeasureAnchor& b) { return a.measure < b.measure; });
+  std::stable_sort(
+      anchors.begin(), anchors.end(),
+      [](const MeasureAnchor& a, const MeasureAnchor& b) { return a.measure < b.measure; });
 }
 
 constexpr const char* kCorrectionLists[] = {"numbers", "counts", "added", "removed"};

@@ -163,8 +163,7 @@ std::vector<ReadRegion> readRegions(std::string_view text, const TempoMap& map,
     }
     TextRegion region{Uuid::random(), line.start, end, line.rest, std::nullopt};
     for (size_t k = 0; k < existing.size(); ++k) {
-      if (used[k] || existing[k].startTick != line.start || existing[k].text != line.rest)
-        continue;
+      if (used[k] || existing[k].startTick != line.start || existing[k].text != line.rest) continue;
       used[k] = true;
       region.id = existing[k].id;
       // A text edit must not lose the stage colour of a region it left alone.
@@ -231,7 +230,8 @@ std::optional<MarkerAction> target(const std::vector<std::string_view>& w, size_
     if (!bw) fail(line, T::kExpectedBar);
     return MarkerAction{MarkerAction::GoToBar{bw->first, bw->second}};
   }
-  if (t1 == "part") return MarkerAction{MarkerAction::GoToPart{partNamed(w, from + 1, line, parts)}};
+  if (t1 == "part")
+    return MarkerAction{MarkerAction::GoToPart{partNamed(w, from + 1, line, parts)}};
   if (t1 == "song") {
     const auto n = from + 1 < w.size() ? integer(w[from + 1]) : std::nullopt;
     if (!n || *n < 1) fail(line, T::kExpectedSong);
@@ -269,8 +269,8 @@ MarkerAction readMidi(const std::vector<std::string_view>& w, int64_t line) {
   for (size_t i = 0; i < numbers.size(); ++i) {
     const auto v = 2 + i < w.size() ? integer(w[2 + i]) : std::nullopt;
     if (!v || *v < numbers[i].low || *v > numbers[i].high)
-      fail(line, fmt::format(fmt::runtime(T::kExpectedMidiNumber), numbers[i].what,
-                             numbers[i].low, numbers[i].high));
+      fail(line, fmt::format(fmt::runtime(T::kExpectedMidiNumber), numbers[i].what, numbers[i].low,
+                             numbers[i].high));
     values[i] = *v;
   }
   msg.channel = values[0];
@@ -291,8 +291,8 @@ MarkerAction readOsc(const std::vector<std::string_view>& w, int64_t line) {
   if (hp.size() != 2 || hp[0].empty() || !port || *port < 1 || *port > 65535)
     fail(line, T::kOscHostPort);
   if (!w[2].starts_with("/")) fail(line, T::kOscAddress);
-  return MarkerAction{MarkerAction::Osc{std::string(hp[0]), *port, std::string(w[2]),
-                                        joined(w, 3, w.size())}};
+  return MarkerAction{
+      MarkerAction::Osc{std::string(hp[0]), *port, std::string(w[2]), joined(w, 3, w.size())}};
 }
 
 MarkerAction readDisplay(const std::vector<std::string_view>& w, int64_t line) {
@@ -368,7 +368,8 @@ LoopCount::Parsed LoopCount::parse(std::string_view word) {
   else
     return {K::notACount, std::nullopt};
   if (rest == "\u221e" || asciiLower(rest) == "inf") return {K::count, std::nullopt};
-  if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (rest.empty() ||
+      !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return {K::notACount, std::nullopt};
   int64_t n = 0;
   const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
@@ -435,8 +436,10 @@ std::optional<int64_t> LaneText::tick(std::string_view text, const TempoMap& map
   int64_t index = 0;
   if (__builtin_sub_overflow(values[0], map.firstBarNumber(), &index)) {
     // Far below the first bar stands for the first bar; far above fits no tick.
-    if (values[0] < 0) index = 0;
-    else return std::nullopt;
+    if (values[0] < 0)
+      index = 0;
+    else
+      return std::nullopt;
   }
   if (index < 0) index = 0;
   const auto& seg = map.meterSegmentAtBarIndex(index);
@@ -525,8 +528,8 @@ std::vector<SongPart> LaneText::parseParts(std::string_view text, const TempoMap
   std::vector<SongPart> out;
   out.reserve(read.size());
   for (const auto& r : read) {
-    SongPart part{Uuid::random(), r.region.text, r.region.startTick, r.region.endTick,
-                  std::nullopt, std::nullopt};
+    SongPart part{Uuid::random(),   r.region.text, r.region.startTick,
+                  r.region.endTick, std::nullopt,  std::nullopt};
     for (size_t k = 0; k < existing.size(); ++k) {
       if (used[k] || existing[k].name != part.name) continue;
       used[k] = true;
@@ -613,8 +616,8 @@ MarkerAction LaneText::readAction(std::string_view text, int64_t line,
       at = 2;
     else if (lead == "go" && w.size() > 2 && asciiLower(w[2]) == "to")
       at = 3;
-    const auto bw = w.size() == at + 2 && asciiLower(w[at]) == "bar" ? barWord(w[at + 1])
-                                                                     : std::nullopt;
+    const auto bw =
+        w.size() == at + 2 && asciiLower(w[at]) == "bar" ? barWord(w[at + 1]) : std::nullopt;
     if (!bw) fail(line, T::kStopForm);
     return MarkerAction{MarkerAction::StopGoToBar{bw->first, bw->second}};
   }
@@ -710,8 +713,8 @@ std::string LaneText::label(const MarkerAction& action, const std::vector<SongPa
 std::vector<OSCValue> LaneText::oscArguments(std::string_view text) {
   std::vector<OSCValue> out;
   for (const auto word : split(text, ' ', false)) {
-    if (const auto i = integer(word);
-        i && *i >= std::numeric_limits<int32_t>::min() && *i <= std::numeric_limits<int32_t>::max()) {
+    if (const auto i = integer(word); i && *i >= std::numeric_limits<int32_t>::min() &&
+                                      *i <= std::numeric_limits<int32_t>::max()) {
       out.emplace_back(int32_t(*i));
       continue;
     }
@@ -728,9 +731,12 @@ std::vector<OSCValue> LaneText::oscArguments(std::string_view text) {
         continue;
       }
     }
-    if (word == "true" || word == "T") out.emplace_back(true);
-    else if (word == "false" || word == "F") out.emplace_back(false);
-    else out.emplace_back(std::string(word));
+    if (word == "true" || word == "T")
+      out.emplace_back(true);
+    else if (word == "false" || word == "F")
+      out.emplace_back(false);
+    else
+      out.emplace_back(std::string(word));
   }
   return out;
 }
@@ -747,9 +753,9 @@ std::string LaneText::format(const ScoreLane& alignment, const TempoMap& map,
       const auto& measures = document->measures;
       const std::string& number = measures[size_t(anchor.measure)].number;
       // A repeated number would read back as its first measure: write the index.
-      const bool first = std::none_of(
-          measures.begin(), measures.begin() + std::ptrdiff_t(anchor.measure),
-          [&](const ScoreMeasureInfo& m) { return m.number == number; });
+      const bool first =
+          std::none_of(measures.begin(), measures.begin() + std::ptrdiff_t(anchor.measure),
+                       [&](const ScoreMeasureInfo& m) { return m.number == number; });
       if (first) label = number;
     }
     out += "\nmeasure " + label + " at " + position(anchor.tick, map);
@@ -791,8 +797,9 @@ LaneText::Alignment LaneText::parseAlignment(std::string_view text, const TempoM
       fail(number, T::kAlignmentShape);
     }
   }
-  std::stable_sort(out.anchors.begin(), out.anchors.end(),
-                   [](const MeasureAnchor& a, const MeasureAnchor& b) { return a.measure < b.measure; });
+  std::stable_sort(
+      out.anchors.begin(), out.anchors.end(),
+      [](const MeasureAnchor& a, const MeasureAnchor& b) { return a.measure < b.measure; });
   return out;
 }
 

@@ -15,8 +15,8 @@ ScoreLane read(const char* text) {
 TEST(ScoreLane, WritesOnlyWhatIsSet) {
   const Uuid id = Uuid::random();
   const ScoreLane bare(id, "Bass", "bass.musicxml", {}, 0, {}, std::nullopt);
-  EXPECT_EQ(bare.encode(), (json::Value{{"id", id.string()}, {"name", "Bass"},
-                                        {"file", "bass.musicxml"}}));
+  EXPECT_EQ(bare.encode(),
+            (json::Value{{"id", id.string()}, {"name", "Bass"}, {"file", "bass.musicxml"}}));
 
   const Uuid track = Uuid::random();
   const ScoreLane full(id, "Keys", "keys.PDF", {"P1"}, -960, {{5, 100}, {2, 50}}, track,
@@ -29,13 +29,16 @@ TEST(ScoreLane, WritesOnlyWhatIsSet) {
   EXPECT_EQ(ScoreLane::decode(json::Reader(written)), full);
 
   // Corrections with four empty lists are no corrections, read or written.
-  const json::Value empty{{"numbers", json::Value::array()}, {"counts", json::Value::array()},
-                          {"added", json::Value::array()}, {"removed", json::Value::array()}};
+  const json::Value empty{{"numbers", json::Value::array()},
+                          {"counts", json::Value::array()},
+                          {"added", json::Value::array()},
+                          {"removed", json::Value::array()}};
   const ScoreLane none(id, "", "a.pdf.xml", {}, 0, {}, std::nullopt, empty);
   EXPECT_FALSE(none.isPDF());
   EXPECT_FALSE(none.encode().contains("pdfCorrections"));
-  EXPECT_FALSE(read(R"({"pdfCorrections": {"numbers": [], "counts": [], "added": [], "removed": []}})")
-                   .pdfCorrections);
+  EXPECT_FALSE(
+      read(R"({"pdfCorrections": {"numbers": [], "counts": [], "added": [], "removed": []}})")
+          .pdfCorrections);
 }
 
 TEST(ScoreLane, Reading) {
@@ -46,9 +49,9 @@ TEST(ScoreLane, Reading) {
   EXPECT_FALSE(lane.trackID);
   EXPECT_NE(read("{}").id, read("{}").id);  // a new id at every reading
 
-  for (const char* bad : {R"({"anchors": [{"measure": 1}]})", R"({"anchors": [{"tick": 1}]})",
-                          R"({"anchors": [{"measure": 1, "tick": "x"}]})",
-                          R"({"startTick": "5"})", R"([])"})
+  for (const char* bad :
+       {R"({"anchors": [{"measure": 1}]})", R"({"anchors": [{"tick": 1}]})",
+        R"({"anchors": [{"measure": 1, "tick": "x"}]})", R"({"startTick": "5"})", R"([])"})
     EXPECT_ANY_THROW(read(bad)) << bad;
 }
 

@@ -102,12 +102,9 @@ TEST(LaneText, LineReader) {
       "\t6 \u2013 8 z\r3 - x\n\u3000 4 -x y",
       map);
   const std::vector<LaneText::Line> expected = {
-      {4, 4 * 3840, 8 * 3840, "Verse", false},
-      {5, 4 * 3840 + 1920, std::nullopt, "stop", true},
-      {6, 3840, std::nullopt, "x", true},
-      {7, 6 * 3840, 8 * 3840 + 1920, "y", false},
-      {8, 5 * 3840, 7 * 3840, "z", false},
-      {9, 2 * 3840, std::nullopt, "- x", false},
+      {4, 4 * 3840, 8 * 3840, "Verse", false},     {5, 4 * 3840 + 1920, std::nullopt, "stop", true},
+      {6, 3840, std::nullopt, "x", true},          {7, 6 * 3840, 8 * 3840 + 1920, "y", false},
+      {8, 5 * 3840, 7 * 3840, "z", false},         {9, 2 * 3840, std::nullopt, "- x", false},
       {10, 3 * 3840, std::nullopt, "-x y", false},
   };
   ASSERT_EQ(lines.size(), expected.size());
@@ -151,14 +148,20 @@ TEST(LaneText, ReadingRegions) {
   const Case cases[] = {
       {"empty", "", std::nullopt, {}},
       {"only comments", "  \n# a\n// b\n", std::nullopt, {}},
-      {"ends follow the next start", "1 C\n3 F\n4 - 4.3 G", std::nullopt,
+      {"ends follow the next start",
+       "1 C\n3 F\n4 - 4.3 G",
+       std::nullopt,
        {{0, 2 * bar, "C"}, {2 * bar, 3 * bar, "F"}, {3 * bar, 3 * bar + 1920, "G"}}},
       {"last line: lane end", "1 C", 10 * bar, {{0, 10 * bar, "C"}}},
       {"last line: lane end not after it", "2 C", bar, {{bar, 2 * bar, "C"}}},
       {"last line in 6/8", "6 C", std::nullopt, {{4 * bar + 2880, 4 * bar + 2 * 2880, "C"}}},
-      {"same start: zero length first", "2 a\n2 b", std::nullopt,
+      {"same start: zero length first",
+       "2 a\n2 b",
+       std::nullopt,
        {{bar, bar, "a"}, {bar, 2 * bar, "b"}}},
-      {"out of order, sorted stable", "3 c\n1 a\n3 d", std::nullopt,
+      {"out of order, sorted stable",
+       "3 c\n1 a\n3 d",
+       std::nullopt,
        {{0, 2 * bar, "a"}, {2 * bar, 0 + 2 * bar, "c"}, {2 * bar, 3 * bar, "d"}}},
       {"off word dropped", "off 2 la la", std::nullopt, {{bar, 2 * bar, "la la"}}},
   };
@@ -179,8 +182,8 @@ TEST(LaneText, RegionsKeepIdsAndColours) {
   const TextRegion kept{Uuid::random(), 0, 3840, "C", LookColour::amber};
   const TextRegion twin{Uuid::random(), 0, 960, "C", std::nullopt};
   const TextRegion moved{Uuid::random(), 3840, 7680, "F", std::nullopt};
-  const auto read = LaneText::parseRegions("1 C\n1 C\n1 C\n3 F", map, std::nullopt,
-                                           {kept, twin, moved});
+  const auto read =
+      LaneText::parseRegions("1 C\n1 C\n1 C\n3 F", map, std::nullopt, {kept, twin, moved});
   ASSERT_EQ(read.size(), 4u);
   EXPECT_EQ(read[0].id, kept.id);
   EXPECT_EQ(read[0].colour, kept.colour);
@@ -206,7 +209,8 @@ TEST(LaneText, WritingRegions) {
       {{r(0, 1920, "C"), r(3840, 7680, "")}, "1 - 1.3     C\n2 - 3"},
       {{r(400 * 3840 + 2 * 960 + 240, 404 * 3840, "x")}, "401.3.240 - 405  x"},
       // The first word would read as an end: the end is written before it.
-      {{r(0, 3840, "-2 the second"), r(3840, 7680, "b")}, "1 - 2       -2 the second\n2 - 3       b"},
+      {{r(0, 3840, "-2 the second"), r(3840, 7680, "b")},
+       "1 - 2       -2 the second\n2 - 3       b"},
       {{r(0, 3840, "- 2 x"), r(3840, 7680, "b")}, "1 - 2       - 2 x\n2 - 3       b"},
       {{r(0, 3840, "\u2013 2 x"), r(3840, 7680, "b")}, "1 - 2       \u2013 2 x\n2 - 3       b"},
       {{r(0, 3840, "- x"), r(3840, 7680, "b")}, "1           - x\n2 - 3       b"},
@@ -222,8 +226,9 @@ TEST(LaneText, WritingRegions) {
 
 TEST(LaneText, Parts) {
   const TempoMap map;
-  const auto chorus = SongPart{Uuid::random(), "Chorus", 12 * 3840, 20 * 3840,
-                               PartEnd{PartEnd::Stop{}}, std::string("Big chorus")};
+  const auto chorus =
+      SongPart{Uuid::random(),           "Chorus", 12 * 3840, 20 * 3840, PartEnd{PartEnd::Stop{}},
+               std::string("Big chorus")};
   EXPECT_EQ(LaneText::format({chorus}, map), "13 - 21     Chorus");
 
   std::vector<SongPart> parts = songParts();
@@ -349,11 +354,13 @@ TEST(LaneText, ActionErrors) {
     std::string message;
   };
   const Case cases[] = {
-      {"", "expected an action (stop, stop goto bar N, goto bar N, goto part NAME, goto song N, "
-           "next song, vamp NAME [xN], vamp off, repeat bar A - B xN, midi \u2026, osc \u2026)"},
-      {"Dance now", "unknown action 'Dance' (stop, stop goto bar N, goto bar N, goto part NAME, "
-                    "goto song N, next song, vamp NAME [xN], vamp off, repeat bar A - B xN, midi "
-                    "\u2026, osc \u2026, display PLAYER DISPLAY)"},
+      {"",
+       "expected an action (stop, stop goto bar N, goto bar N, goto part NAME, goto song N, "
+       "next song, vamp NAME [xN], vamp off, repeat bar A - B xN, midi \u2026, osc \u2026)"},
+      {"Dance now",
+       "unknown action 'Dance' (stop, stop goto bar N, goto bar N, goto part NAME, "
+       "goto song N, next song, vamp NAME [xN], vamp off, repeat bar A - B xN, midi "
+       "\u2026, osc \u2026, display PLAYER DISPLAY)"},
       {"stop now", stopForm},
       {"stop go bar 5", stopForm},
       {"stop goto bar", stopForm},
@@ -374,7 +381,8 @@ TEST(LaneText, ActionErrors) {
       {"vamp Chorus x0", "a count is x2, x3, \u2026 (plays in total) or x\u221e"},
       {"vamp Chorus x1000", "a count is x2, x3, \u2026 (plays in total) or x\u221e"},
       {"repeat bar 5 - 8 x\u221e",
-       "a repeat plays a number of times (x2, x3, \u2026; x1 = no repeat) \u2014 \u221e is a vamp's"},
+       "a repeat plays a number of times (x2, x3, \u2026; x1 = no repeat) \u2014 \u221e is a "
+       "vamp's"},
       {"repeat bar 5 - 8 x0", "a count is x2, x3, \u2026 (plays in total; x1 = no repeat)"},
       {"repeat", repeatForm},
       {"repeat bar 5", repeatForm},
@@ -403,8 +411,9 @@ TEST(LaneText, ActionErrors) {
     ASSERT_TRUE(e) << c.text;
     EXPECT_EQ(*e, (LaneText::ParseError{1, c.message})) << c.text;
   }
-  const auto inLane =
-      errorOf([&] { LaneText::parseMarkers("1 stop\n\n\n#\n\n\n7 vamp Chorus x0", TempoMap(), parts, {}); });
+  const auto inLane = errorOf([&] {
+    LaneText::parseMarkers("1 stop\n\n\n#\n\n\n7 vamp Chorus x0", TempoMap(), parts, {});
+  });
   ASSERT_TRUE(inLane);
   EXPECT_EQ(inLane->line, 7);
 }
@@ -425,7 +434,8 @@ TEST(LaneText, WritingActions) {
       {{A::GoToPart{chorus}}, "goto part Chorus", "goto part Chorus"},
       {{A::GoToPart{Uuid::random()}}, "goto part ?", "goto part ?"},
       {{A::GoToSong{0}}, "goto song 1", "goto song 1"},
-      {{A::GoToSong{std::numeric_limits<int64_t>::max()}}, "goto song 9223372036854775808",
+      {{A::GoToSong{std::numeric_limits<int64_t>::max()}},
+       "goto song 9223372036854775808",
        "goto song 9223372036854775808"},
       {{A::NextSong{}}, "next song", "next song"},
       {{A::StopGoToBar{9, 2}}, "stop goto bar 9.2", "stop goto bar 9.2"},
@@ -434,11 +444,13 @@ TEST(LaneText, WritingActions) {
       {{A::RepeatBars{9, 12, 2}}, "repeat bar 9 - 12 x2", "repeat bar 9 - 12 x2"},
       {{A::VampOff{}}, "vamp off", "vamp off"},
       {{A::Midi{pc}}, "midi pc 1 12", nullptr},
-      {{A::Osc{"desk", 8000, "/cue/go", "3 x"}}, "osc desk:8000 /cue/go 3 x",
+      {{A::Osc{"desk", 8000, "/cue/go", "3 x"}},
+       "osc desk:8000 /cue/go 3 x",
        "OSC /cue/go 3 x \u2192 desk:8000"},
       {{A::Osc{"desk", 8000, "/go", ""}}, "osc desk:8000 /go", "OSC /go \u2192 desk:8000"},
       {{A::Display{"", std::nullopt}}, "display all usual", "display all usual"},
-      {{A::Display{"Anna Lee", DisplayKind::chordsLyrics}}, "display Anna Lee chords+lyrics",
+      {{A::Display{"Anna Lee", DisplayKind::chordsLyrics}},
+       "display Anna Lee chords+lyrics",
        "display Anna Lee chords+lyrics"},
       {{A::Display{"Anna", DisplayKind::remote}}, "display Anna remote", "display Anna remote"},
   };
@@ -482,8 +494,8 @@ TEST(LaneText, MarkersOfEveryKindRoundTripWithTheirIds) {
   EXPECT_EQ(LaneText::parseMarkers(text, map, parts, markers), markers) << text;
 
   // Ids follow tick and action; a changed action is a new marker.
-  const auto edited = LaneText::parseMarkers("1 stop // Outro\noff 1.2 next\n1 stop //", map, parts,
-                                             {markers[0]});
+  const auto edited =
+      LaneText::parseMarkers("1 stop // Outro\noff 1.2 next\n1 stop //", map, parts, {markers[0]});
   ASSERT_EQ(edited.size(), 3u);
   EXPECT_EQ(edited[0].id, markers[0].id);
   EXPECT_EQ(edited[0].name, "Outro");
@@ -509,11 +521,13 @@ TEST(LaneText, WritingMarkers) {
 }
 
 TEST(LaneText, OscArguments) {
-  const auto values = LaneText::oscArguments("1 -2 3.5 1e3 true T false F True x  3000000000 0x10 inf");
+  const auto values =
+      LaneText::oscArguments("1 -2 3.5 1e3 true T false F True x  3000000000 0x10 inf");
   const std::vector<OSCValue> expected = {
-      OSCValue(int32_t(1)), OSCValue(int32_t(-2)), OSCValue(3.5f), OSCValue(1000.0f),
-      OSCValue(true), OSCValue(true), OSCValue(false), OSCValue(false), OSCValue("True"),
-      OSCValue("x"), OSCValue(3000000000.0f), OSCValue("0x10"), OSCValue("inf")};
+      OSCValue(int32_t(1)), OSCValue(int32_t(-2)), OSCValue(3.5f),          OSCValue(1000.0f),
+      OSCValue(true),       OSCValue(true),        OSCValue(false),         OSCValue(false),
+      OSCValue("True"),     OSCValue("x"),         OSCValue(3000000000.0f), OSCValue("0x10"),
+      OSCValue("inf")};
   EXPECT_EQ(values, expected);
   EXPECT_TRUE(LaneText::oscArguments("").empty());
 }
@@ -545,7 +559,8 @@ TEST(LaneText, WritingAlignment) {
   EXPECT_EQ(LaneText::format(bare, map, &doc), "start 1");
 
   // What is written reads back.
-  const auto back = LaneText::parseAlignment(LaneText::format(lane, map, &doc), map, printed({"1", "2", "2", "3", "4", "5", "6", "7"}));
+  const auto back = LaneText::parseAlignment(LaneText::format(lane, map, &doc), map,
+                                             printed({"1", "2", "2", "3", "4", "5", "6", "7"}));
   EXPECT_EQ(back.startTick, 960);
   EXPECT_EQ(back.anchors, lane.anchors);
 }
