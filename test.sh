@@ -33,3 +33,15 @@ export TAVRIN_CONFIG_HOME="$PWD/$build/test-output/config"
 export TAVRIN_DATA_HOME="$PWD/$build/test-output/data"
 "$build/Tavrin/Tavrin" --version
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+# The fuzz targets, built by clang (libFuzzer) with the same sanitizers: each
+# replays its seed corpus once, without fuzzing time. Fuzz for real with
+# scripts/fuzz.
+if [ "$mode" = asan ]; then
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DTAVRIN_BUILD_FUZZ=ON -DTAVRIN_BUILD_APP=OFF \
+    -DTAVRIN_SANITIZE=address,undefined -DTAVRIN_WERROR="$werror" >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+  ctest --test-dir build/fuzz --output-on-failure -j "$jobs" --timeout 120
+fi

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "TavrinCore/timebase/WarpTime.h"
 #include "TavrinCore/warp/WarpPlan.h"
-#include "TavrinCore/warp/WarpTime.h"
 
 struct TvWarp;
 

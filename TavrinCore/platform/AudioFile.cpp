@@ -105,6 +105,7 @@ int majorFormat(AudioContainer container) {
       return SF_FORMAT_FLAC;
     case AudioContainer::mp3:
       return SF_FORMAT_MPEG;
+    case AudioContainer::m4a:
     case AudioContainer::other:
       break;
   }

@@ -40,6 +40,11 @@ inline constexpr const char* kAudioFormatUnsupported =
 inline constexpr const char* kAudioRateUnsupported = "a sample rate of {} Hz cannot be written";
 inline constexpr const char* kAudioChannelsUnsupported = "{} channels cannot be written";
 inline constexpr const char* kAudioShortRead = "the file ends before its stated length";
+inline constexpr const char* kAudioNotMp4 = "it cannot be read as an MP4 or M4A file ({})";
+inline constexpr const char* kAudioNoSound = "it holds no sound";
+inline constexpr const char* kAudioCodecUnsupported = "its sound is neither AAC nor Apple Lossless";
+inline constexpr const char* kAudioDecodeFailed = "its sound cannot be decoded ({})";
+inline constexpr const char* kAudioShapeChanges = "its channels or sample rate change partway";
 inline constexpr const char* kConverterUnavailable = "no converter from {} Hz to {} Hz";
 
 // Temporary folders.

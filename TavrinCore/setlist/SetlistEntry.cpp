@@ -161,7 +161,10 @@ SetlistEntry SetlistEntry::decode(const json::Reader& r) {
   }
   if (auto glance = r.find("glance"); glance && glance->isObject())
     e.glanceBox.glance = json::keptValue(glance->raw());
-  if (auto text = r.lenientString("bookmark"))
+  // Only an absolute folder has a bookmark (it is written for no other), so a
+  // stray one beside a relative path is not kept: the entry read is the entry
+  // that will be written.
+  if (auto text = r.lenientString("bookmark"); text && isAbsolute(e.path))
     if (auto bytes = base64::decode(*text)) e.bookmark = *bytes;
   return e;
 }

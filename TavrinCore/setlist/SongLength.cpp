@@ -5,23 +5,6 @@
 
 namespace tavrin::SongLength {
 
-namespace {
-
-// The song's tempo ratio as the warp reads it from a file: not finite or not
-// above 0 is 1.0; at most 0.75 is 0.75; else limited to 1.25 and rounded to
-// four decimals.
-double tempoRatio(const json::Value& warp) {
-  if (!warp.is_object()) return 1.0;
-  auto it = warp.find("tempoRatio");
-  if (it == warp.end() || !it->is_number()) return 1.0;
-  const double r = it->get<double>();
-  if (!std::isfinite(r) || r <= 0) return 1.0;
-  if (r <= 0.75) return 0.75;
-  return std::round(std::min(r, 1.25) * 10000.0) / 10000.0;
-}
-
-}  // namespace
-
 double listedSeconds(const Song& song) {
   std::optional<double> longest;
   for (const auto& flat : song.flattenedTracks()) {
@@ -47,7 +30,7 @@ double playedListedSeconds(const Song& song) {
   if (!song.warp) return listed;
   // Tempo returns live only in memory (a file's warp has none), so a warp
   // read with the song plays the listed time at its one ratio.
-  return listed / tempoRatio(*song.warp);
+  return listed / song.warp->tempoRatio;
 }
 
 }  // namespace tavrin::SongLength

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TavrinCore/platform/AudioFile.h"
+#include "TavrinCore/platform/CompressedAudio.h"
 #include "TavrinCore/platform/FileCopy.h"
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/song/SongFile.h"
@@ -82,9 +83,26 @@ bool needsDecoding(const fs::path& file) {
   return ext == ".mp3" || ext == ".m4a";
 }
 
-fs::path decodedBeside(const fs::path& copy) {
+// MP3 through the file layer's reader (libsndfile decodes it itself).
+void decodeMp3(const fs::path& copy, const fs::path& caf) {
   AudioFileReader reader(copy, 16384);
   const AudioFileFormat format = reader.format();
+  AudioFileWriter writer(caf, AudioContainer::caf, AudioSampleFormat::float32, format.sampleRate,
+                         format.channels);
+  std::vector<std::vector<float>> planes(static_cast<size_t>(format.channels),
+                                         std::vector<float>(16384));
+  std::vector<float*> pointers;
+  for (auto& p : planes) pointers.push_back(p.data());
+  for (int64_t at = 0; at < format.frames;) {
+    const int64_t got = reader.read(at, pointers.data(), 16384);
+    if (got <= 0) break;
+    writer.writePlanes(pointers.data(), got);
+    at += got;
+  }
+  writer.close();
+}
+
+fs::path decodedBeside(const fs::path& copy) {
   const fs::path partial = copy.parent_path() / ("." + copy.filename().string() + ".decoding");
   struct Remove {
     fs::path path;
@@ -93,21 +111,10 @@ fs::path decodedBeside(const fs::path& copy) {
       fs::remove(path, ignored);
     }
   } remove{partial};
-  {
-    AudioFileWriter writer(partial, AudioContainer::caf, AudioSampleFormat::float32,
-                           format.sampleRate, format.channels);
-    std::vector<std::vector<float>> planes(static_cast<size_t>(format.channels),
-                                           std::vector<float>(16384));
-    std::vector<float*> pointers;
-    for (auto& p : planes) pointers.push_back(p.data());
-    for (int64_t at = 0; at < format.frames;) {
-      const int64_t got = reader.read(at, pointers.data(), 16384);
-      if (got <= 0) break;
-      writer.writePlanes(pointers.data(), got);
-      at += got;
-    }
-    writer.close();
-  }
+  if (lowered(copy.extension().string()) == ".m4a")
+    decodeCompressedAudioToCaf(copy, partial);
+  else
+    decodeMp3(copy, partial);
   const fs::path wanted = copy.parent_path() / (copy.stem().string() + ".caf");
   for (int n = 1;; ++n) {
     const fs::path beside = copy.parent_path() / candidate(wanted, n);

@@ -8,7 +8,7 @@
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/song/AudioFileRef.h"
 #include "TavrinCore/song/CrossfadeKind.h"
-#include "TavrinCore/warp/TrackWarp.h"
+#include "TavrinCore/song/TrackWarp.h"
 
 namespace tavrin {
 

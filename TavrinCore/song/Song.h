@@ -15,10 +15,12 @@
 #include "TavrinCore/song/TextLane.h"
 #include "TavrinCore/song/TrackMix.h"
 #include "TavrinCore/song/TrackNode.h"
+#include "TavrinCore/song/Warp.h"
 #include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/timebase/Quantization.h"
 #include "TavrinCore/timebase/TempoMap.h"
+#include "TavrinCore/timebase/WarpTime.h"
 
 namespace tavrin {
 
@@ -77,7 +79,7 @@ struct Song {
   std::optional<json::Value> beatMap;
   std::optional<Quantization> quantize;
   std::optional<std::string> key;
-  std::optional<json::Value> warp;  // absent: the song plays as recorded
+  std::optional<Warp> warp;  // absent: the song plays as recorded
 
   // The sync settings of a new song: every output off, chase off.
   static json::Value defaultSync();
@@ -97,6 +99,15 @@ struct Song {
   // to a bar line, never before the start of bar index emptySongBars.
   int64_t contentEndTick() const;
   int64_t endFrame(double sampleRate, int64_t longestStemFrames) const;
+  // The same end measured on another tempo map (the map as played).
+  int64_t endFrame(const TempoMap& map, double sampleRate, int64_t longestStemFrames) const;
+
+  // Played time from the warp: its ratio, and its tempo returns as ramps in
+  // recorded seconds of the tempo map.
+  WarpTime playedTime() const;
+  // Keeps a live key change: the semitones join the warp's, tempo returns
+  // and key steps are dropped, and a warp left at the identity goes.
+  void keepKeyChange(int64_t semitones);
 
   std::vector<FlatTrack> flattenedTracks() const;
   // The flattened tracks that have an audio file, in that order: the tracks

@@ -11,17 +11,6 @@ using namespace songcoding;
 
 namespace {
 
-// A warp that plays the song as recorded: ratio 1, no transposition. Tempo
-// returns and key steps are never stored in the file.
-bool isIdentityWarp(const json::Value& warp) {
-  auto numberIs = [&](const char* key, double identity) {
-    auto it = warp.find(key);
-    if (it == warp.end() || !it->is_number()) return true;  // unreadable reads as the default
-    return it->get<double>() == identity;
-  };
-  return numberIs("tempoRatio", 1.0) && numberIs("semitones", 0) && numberIs("cents", 0);
-}
-
 template <class T, class F>
 std::vector<T> readList(const json::Reader& reader, const char* key, F decode) {
   std::vector<T> out;
@@ -98,8 +87,10 @@ Song Song::decode(const json::Reader& reader) {
     song.quantize = QuantizeSpelling::parse(*quantize);
   if (auto key = reader.lenientString("key"); key && !text::isBlankText(*key))
     song.key = std::move(key);
-  if (auto warp = reader.find("warp"); warp && warp->isObject() && !isIdentityWarp(warp->raw()))
-    song.warp = warp->raw();
+  // A warp that plays the song as recorded is held as none.
+  if (auto warp = reader.find("warp"); warp && warp->isObject()) {
+    if (Warp w = Warp::decode(*warp); !w.isIdentity()) song.warp = std::move(w);
+  }
   return song;
 }
 
@@ -131,7 +122,7 @@ json::Value Song::encode() const {
   if (beatMap) v["beatMap"] = *beatMap;
   if (quantize) v["quantize"] = QuantizeSpelling::spell(*quantize);
   if (key) v["key"] = *key;
-  if (warp && !isIdentityWarp(*warp)) v["warp"] = *warp;
+  if (warp && !warp->encode().empty()) v["warp"] = warp->encode();
   return v;
 }
 

@@ -10,7 +10,7 @@
 #include "TavrinCore/song/AudioFileRef.h"
 #include "TavrinCore/song/AudioRegion.h"
 #include "TavrinCore/song/OutputRouting.h"
-#include "TavrinCore/warp/TrackWarp.h"
+#include "TavrinCore/song/TrackWarp.h"
 
 namespace tavrin {
 
@@ -51,6 +51,16 @@ struct Track {
   // Replaces the regions and keeps the cleared flag true to them: any region
   // clears it, removing the last one sets it, empty for empty keeps it.
   void setRegions(std::vector<AudioRegion> newRegions);
+
+  // The warp choices with their defaults resolved: a track follows the
+  // song's tempo unless it says not to, and transposes by its name.
+  bool followsTempo() const { return !(warp && warp->followsTempo) || *warp->followsTempo; }
+  bool transposes() const {
+    if (warp && warp->transposes) return *warp->transposes;
+    return TrackWarp::transposesByDefault(name);
+  }
+  int64_t ownTransposition() const { return warp ? warp->offsetSemitones : 0; }
+  int64_t ownCents() const { return warp ? warp->offsetCents : 0; }
 
   bool hasFile() const { return !audio.path.empty(); }
   bool playsWholeFile() const { return hasFile() && regions.empty() && !isCleared; }

@@ -1,5 +1,7 @@
 #include "TavrinCore/song/TrackGroup.h"
 
+#include <tuple>
+
 #include <fmt/format.h>
 
 #include "TavrinCore/song/SongCoding.h"
@@ -9,7 +11,15 @@ namespace tavrin {
 
 using namespace songcoding;
 
-bool TrackGroup::operator==(const TrackGroup&) const = default;
+// Written out rather than defaulted: the defaulted form recurses through
+// children → TrackNode → TrackGroup while it is being defined, which crashes
+// clang 14. Every field takes part; a new field must be added here.
+bool TrackGroup::operator==(const TrackGroup& other) const {
+  return std::tie(id, name, isMuted, isSoloed, levelDb, output, colorIndex, isLocked, keySlot) ==
+             std::tie(other.id, other.name, other.isMuted, other.isSoloed, other.levelDb,
+                      other.output, other.colorIndex, other.isLocked, other.keySlot) &&
+         children == other.children;
+}
 
 TrackGroup TrackGroup::make(Uuid id, std::string name, bool isMuted, bool isSoloed, double levelDb,
                             OutputRouting output, std::vector<TrackNode> children,

@@ -31,9 +31,11 @@ struct TrackGroup {
   bool isLocked = false;
   std::optional<int64_t> keySlot;  // 1...9
 
-  static TrackGroup make(Uuid id, std::string name, bool isMuted = false, bool isSoloed = false,
-                         double levelDb = 0, OutputRouting output = OutputRouting::inherit(),
-                         std::vector<TrackNode> children = {},
+  // No default for the children (nor, therefore, for the fields before them):
+  // a default argument of a vector of a type still incomplete here is
+  // instantiated at the declaration, which not every compiler accepts.
+  static TrackGroup make(Uuid id, std::string name, bool isMuted, bool isSoloed, double levelDb,
+                         OutputRouting output, std::vector<TrackNode> children,
                          std::optional<int64_t> colorIndex = std::nullopt, bool isLocked = false,
                          std::optional<int64_t> keySlot = std::nullopt);
 

@@ -12,6 +12,7 @@
 namespace tavrin {
 
 struct Quantization;
+struct WarpTime;
 
 // A time signature. Beats are the denominator's note value: 6/8 counts six
 // eighths to the bar, whatever the music's felt pulse.
@@ -215,6 +216,14 @@ class TempoMap {
   int64_t frame(int64_t bar, int64_t beat, double sampleRate) const;
   // Lowest tempo between two ticks (either order), ramps and steps included.
   double minTempo(int64_t fromTick, int64_t toTick) const;
+
+  // The map as heard under a constant tempo ratio: same ticks, meters and
+  // first bar, every tempo multiplied (kept within 1…999 BPM). A ratio of 1,
+  // or one that is not positive and finite, gives the map unchanged.
+  TempoMap scaled(double ratio) const;
+  // The map as heard under a warp time with ramps. Inside an input tempo ramp
+  // the played tempo is drawn in linear pieces of at most a quarter note.
+  TempoMap played(const WarpTime& warp) const;
 
   // Start tick of a zero-based bar index (below 0 counts as 0; clamped to
   // maxTick).

@@ -203,9 +203,13 @@ void StemStreamer::stageSet(const StageRequest& request) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       continue;
     }
+    // The other word before the live set: the renderer publishes a set it took
+    // as live before it clears that word, so a set that was just taken shows
+    // up in one of the two. Read the other way round, a set taken in between
+    // would be in neither and could be reset under the renderer.
+    const int64_t otherWord = other.load();
     const int64_t live = liveSet.load();
     const int64_t retiring = retireState.load() - 1;
-    const int64_t otherWord = other.load();
     const int64_t offered = isEmptyWord(otherWord) ? -1 : setIndexOf(otherWord);
     for (int i = 0; i < setCount; ++i) {
       if (i != live && i != retiring && i != offered) {
@@ -257,10 +261,12 @@ void StemStreamer::prefill(StreamSet& s, const std::vector<StemSource>& sources,
 // ---- Filling ----
 
 void StemStreamer::fill() {
-  const int64_t live = liveSet.load();
-  const int64_t retiring = retireState.load() - 1;
+  // The words before the live set, as in stageSet: a set the renderer takes
+  // meanwhile is then still topped up in this pass.
   const int64_t seekWord = stageState.load();
   const int64_t chainWord = chainState.load();
+  const int64_t live = liveSet.load();
+  const int64_t retiring = retireState.load() - 1;
   const int64_t seekSet = isEmptyWord(seekWord) ? -1 : setIndexOf(seekWord);
   const int64_t chainSet = isEmptyWord(chainWord) ? -1 : setIndexOf(chainWord);
   for (int i = 0; i < setCount; ++i) {

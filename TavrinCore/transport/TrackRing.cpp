@@ -78,14 +78,20 @@ TrackRing::Take TrackRing::take(int64_t frames) noexcept {
   const int64_t available = w - r;
   const int64_t got = available < 0 ? 0 : std::min(available, wanted);
   if (wanted > got) underrunFrames.add(wanted - got);
-  readFrame.store(r + frames);
-  return {r, got};
+  return {r, got, frames};
+}
+
+void TrackRing::release(const Take& take) noexcept {
+  readFrame.store(take.start + take.frames);
 }
 
 float TrackRing::mix(int64_t frames, float* const* outputs, int channels, int64_t offset,
                      int64_t first, int64_t count, float gainFrom, float gainTo) noexcept {
   const Take t = take(frames);
-  if (t.got <= 0 || channels < 1 || (gainFrom == 0.0f && gainTo == 0.0f)) return 0.0f;
+  if (t.got <= 0 || channels < 1 || (gainFrom == 0.0f && gainTo == 0.0f)) {
+    release(t);
+    return 0.0f;
+  }
   const OutputRoute route = OutputRoute::of(first * 256 + (count & 255), channels);
   mixrun::Gains g;
   g.p0 = gainFrom;
@@ -96,6 +102,7 @@ float TrackRing::mix(int64_t frames, float* const* outputs, int channels, int64_
   float* outR = route.pair ? outputs[route.first + 1] + offset : nullptr;
   const float peak = mixrun::addFromRing(left, right, capacity_, slot(t.start), t.got, route.pair,
                                          channels_ >= 2, outL, outR, g);
+  release(t);
   return peak;
 }
 

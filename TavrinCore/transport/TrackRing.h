@@ -22,8 +22,9 @@ class TrackRing {
  public:
   // How many frames a take found written, and where they start.
   struct Take {
-    int64_t start = 0;  // song frame of the first frame taken
-    int64_t got = 0;    // frames available from `start` on; the rest is silence
+    int64_t start = 0;   // song frame of the first frame taken
+    int64_t got = 0;     // frames available from `start` on; the rest is silence
+    int64_t frames = 0;  // frames the read position moves on by at release()
   };
 
   explicit TrackRing(int64_t capacity);
@@ -62,10 +63,14 @@ class TrackRing {
   int64_t room() const noexcept;
 
   // Render thread: no allocation, no locks. Takes m frames: counts the frames
-  // inside the material that were not yet written as underrun and advances the
-  // read position by all m frames, so the ring stays in step with the
-  // timeline whatever happened.
+  // inside the material that were not yet written as underrun. The read
+  // position stays where it is until release(), so the producer cannot refill
+  // the slots while the caller still reads them from the planes.
   Take take(int64_t frames) noexcept;
+  // Render thread: after the taken frames were read, advances the read
+  // position by all m frames, so the ring stays in step with the timeline
+  // whatever happened.
+  void release(const Take& take) noexcept;
 
   // Render thread: takes `frames` frames and adds them, with a gain ramp from
   // gainFrom (frame 0) towards gainTo (one frame after the span), into the

@@ -676,6 +676,7 @@ float TransportRenderer::renderEnvelopedTrack(size_t slot, const GainEnvelopeTab
       peak = std::max(peak, mixrun::addFromRing(left, right, capacity, ring.slot(take.start),
                                                 take.got, route.pair, fold, outL, outR, g));
     }
+    ring.release(take);
     f = se;
   }
   return peak;

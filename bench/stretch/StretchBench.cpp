@@ -73,6 +73,7 @@ void RawRubberBand(benchmark::State& state) {
     for (int n = rb.available(); n > 0; n = rb.available())
       produced += static_cast<int64_t>(rb.retrieve(out, static_cast<size_t>(std::min(n, 8192))));
     benchmark::DoNotOptimize(l.data());
+    benchmark::DoNotOptimize(produced);
     pos += in;
     done += kBlock;
   }

@@ -122,10 +122,10 @@ class ChildServer {
     pid_ = -1;
     return true;
   }
-  // The server dies as if it crashed.
-  void killHard() {
+  // The server is stopped and reaped; this returns once it has ended.
+  void stopNow() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
+    ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
@@ -187,15 +187,16 @@ struct Capture {
 struct Sine {
   double frequency = 1000;
   double rate = 48000;
-  int64_t frame = 0;
+  std::atomic<int64_t> frame{0};
   audiodevice::IOProc proc() {
     return [this](const audiodevice::AudioBufferList*, audiodevice::AudioBufferList* output,
                   const audiodevice::AudioTimeStamp&, uint32_t frames) {
       for (uint32_t b = 0; b < output->count; ++b) {
         auto& buffer = output->buffers[b];
         for (uint32_t k = 0; k < frames; ++k) {
-          const float s = 0.5f * static_cast<float>(std::sin(
-                                     2 * M_PI * frequency * static_cast<double>(frame + k) / rate));
+          const float s =
+              0.5f * static_cast<float>(std::sin(2 * M_PI * frequency *
+                                                 static_cast<double>(frame.load() + k) / rate));
           for (uint32_t c = 0; c < buffer.numberChannels; ++c)
             buffer.data[k * buffer.numberChannels + c] = s;
         }
@@ -373,7 +374,7 @@ TEST_F(PulseServerTest, PlaysThroughTheSinkAndHearsItOnTheMonitorUntilTheServerD
 
   // The server dies mid-stream: both devices go away, their streams stop,
   // and every request answers as the hardware would for a device that is gone.
-  server_->killHard();
+  server_->stopNow();
   const bool gone = waitFor(3000ms, [&] {
     return AudioDeviceControl::channelCount(sink->deviceID, AudioDeviceControl::Scope::output) ==
                0 &&
@@ -428,7 +429,10 @@ class JackServerTest : public testing::Test {
 #endif
     program_ = findProgram("jackd");
     if (!program_) GTEST_SKIP() << "jackd is not installed: the JACK path is not tested";
-    const std::string name = "tavrin-test-" + std::to_string(::getpid());
+    // A server killed hard leaves its name taken: each start has its own.
+    static int starts = 0;
+    const std::string name =
+        "tavrin-test-" + std::to_string(::getpid()) + "-" + std::to_string(++starts);
     env_ = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", name);
     // JACK must not start a server of its own when a client finds none.
     noStart_ = std::make_unique<ScopedEnv>("JACK_NO_START_SERVER", "1");
@@ -487,7 +491,7 @@ TEST_F(JackServerTest, ListsAndStreamsTheServersClientsUntilTheServerStops) {
   EXPECT_TRUE(waitFor(3000ms, [&] { return capture.written.load() >= 256 * 8; }))
       << tap.callbacks().load() << " callbacks";
   EXPECT_EQ(capture.written.load() % 256, 0u);
-  EXPECT_GE(sine.frame, 256 * 8);
+  EXPECT_GE(sine.frame.load(), 256 * 8);
 
   // The server stops: its devices leave the list, the null device stays.
   int listChanges = 0;
@@ -506,6 +510,48 @@ TEST_F(JackServerTest, ListsAndStreamsTheServersClientsUntilTheServerStops) {
   tap.stop();
   device->stopIOProc(proc);
   device->destroyIOProc(proc);
+}
+
+// The server dies as if it crashed, mid-stream, and the main side closes the
+// streams at once: before the client library's own thread has said so, or
+// while it says so. Closing must not wait for the dead server, in whichever
+// order the two threads come, whether a stream is closed by its last user
+// or because its device left the list. (The client library keeps a killed
+// server's traces for the rest of the process, so one kill serves both.)
+TEST_F(JackServerTest, StreamsWhoseServerDiedCloseAtOnce) {
+  struct Stream {
+    std::unique_ptr<audiodevice::SystemDeviceLayer> layer;
+    std::shared_ptr<audiodevice::LayerDevice> device;
+    Sine sine;
+    int proc = 0;
+  };
+  Stream byUser, byList;
+  for (Stream* s : {&byUser, &byList}) {
+    s->layer = std::make_unique<audiodevice::SystemDeviceLayer>(
+        SystemHostClock::shared(), audiodevice::SystemDeviceLayer::Options{true, false, false});
+    const auto devices = s->layer->devices();
+    for (const auto& d : *devices)
+      if (d->uid() == "jack:system") s->device = d;
+    ASSERT_NE(s->device, nullptr);
+    ASSERT_EQ(s->device->createIOProc(s->sine.proc(), s->proc), 0);
+    ASSERT_EQ(s->device->startIOProc(s->proc), 0);
+  }
+  EXPECT_TRUE(waitFor(3000ms, [&] {
+    return byUser.sine.frame.load() >= 256 * 4 && byList.sine.frame.load() >= 256 * 4;
+  }));
+
+  server_->stopNow();
+  EXPECT_EQ(byUser.device->stopIOProc(byUser.proc), 0);
+  byList.layer->checkDeviceList();
+  for (Stream* s : {&byUser, &byList}) {
+    s->layer->checkDeviceList();
+    const auto devices = s->layer->devices();
+    for (const auto& d : *devices) EXPECT_NE(d->uid(), "jack:system");
+    double rate = 0;
+    EXPECT_EQ(s->device->sampleRate(rate), -ENODEV);
+    s->device->stopIOProc(s->proc);
+    EXPECT_EQ(s->device->destroyIOProc(s->proc), 0);
+  }
 }
 
 TEST(SoundServersTest, NothingIsListedWhenNoServerRuns) {

@@ -39,6 +39,11 @@ TEST(SetlistEntry, ReadingFollowsTheRulesOfEachKey) {
           .notes,
       (std::map<std::string, std::string>{{"", "All"}}));
   EXPECT_FALSE(read(R"({"path": "A", "bookmark": "***"})").bookmark);
+  // A bookmark is kept only where it is written again: beside an absolute path.
+  EXPECT_EQ(read(R"({"path": "/Shared/A", "bookmark": "Ynl0ZXM="})").bookmark, "bytes");
+  const SetlistEntry relative = read(R"({"path": "A", "bookmark": "Ynl0ZXM="})");
+  EXPECT_FALSE(relative.bookmark);
+  EXPECT_EQ(SetlistEntry::decode(json::Reader(relative.encode())), relative);
 
   struct Failure {
     const char* json;

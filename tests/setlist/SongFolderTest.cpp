@@ -150,7 +150,7 @@ TEST(SongLength, ListedAndPlayedSeconds) {
                    cleared.tempoMap.seconds(cleared.contentEndTick()));
 
   Song warped = songWith({Track::make(Uuid::random(), "A", file(48000 * 300))});
-  warped.warp = json::Value{{"tempoRatio", 1.25}};
+  warped.warp = Warp::make(1.25, 0);
   EXPECT_DOUBLE_EQ(SongLength::playedListedSeconds(warped), 240.0);
   warped.warp.reset();
   EXPECT_DOUBLE_EQ(SongLength::playedListedSeconds(warped), 300.0);

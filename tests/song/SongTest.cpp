@@ -176,9 +176,8 @@ TEST(Song, WriterLeavesOutTheDefaults) {
       {"count-in", [](Song& s) { s.countInBars = 1; }, "countInBars", true},
       {"empty master order", [](Song& s) { s.view.masterOrder = std::vector<std::string>{}; },
        "view", true},
-      {"identity warp", [](Song& s) { s.warp = json::parse(R"({"tempoRatio":1.0})"); }, "warp",
-       false},
-      {"a warp", [](Song& s) { s.warp = json::parse(R"({"semitones":2})"); }, "warp", true},
+      {"identity warp", [](Song& s) { s.warp = Warp::identity(); }, "warp", false},
+      {"a warp", [](Song& s) { s.warp = Warp::make(1.0, 2); }, "warp", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

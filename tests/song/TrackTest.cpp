@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SongTestSupport.h"
 #include "TavrinCore/song/TrackNode.h"
 
@@ -126,6 +128,45 @@ TEST(TrackNode, DeepNestingIsRefusedNotOverflowingTheStack) {
   // Far deeper than any stack would take, recursively.
   EXPECT_EQ(errorOf([&] { decodeText<TrackNode>(nested(20000)); }),
             "The track tree is nested deeper than 64 levels");
+}
+
+TEST(TrackGroup, EveryFieldTakesPartInEquality) {
+  const Uuid child = Uuid::random();
+  const auto base = [&] {
+    return TrackGroup::make(Uuid::random(), "Band", false, false, -3, OutputRouting::inherit(),
+                            {TrackNode::track(decodeText<Track>(track("")))}, std::int64_t{4},
+                            false, std::int64_t{2});
+  };
+  const TrackGroup original = base();
+  struct Case {
+    const char* name;
+    std::function<void(TrackGroup&)> change;
+  };
+  const Case cases[] = {
+      {"id", [](TrackGroup& g) { g.id = Uuid::random(); }},
+      {"name", [](TrackGroup& g) { g.name = "Drums"; }},
+      {"muted", [](TrackGroup& g) { g.isMuted = true; }},
+      {"soloed", [](TrackGroup& g) { g.isSoloed = true; }},
+      {"level", [](TrackGroup& g) { g.levelDb = -3.5; }},
+      {"output", [](TrackGroup& g) { g.output = OutputRouting::deviceChannels(2, 2); }},
+      {"children", [](TrackGroup& g) { g.children.clear(); }},
+      {"child's own field", [](TrackGroup& g) { g.children[0].asTrack()->name = "Keys"; }},
+      {"nested group",
+       [&](TrackGroup& g) {
+         g.children.push_back(TrackNode::group(
+             TrackGroup::make(child, "Inner", false, false, 0, OutputRouting::inherit(), {})));
+       }},
+      {"colour", [](TrackGroup& g) { g.colorIndex = std::nullopt; }},
+      {"locked", [](TrackGroup& g) { g.isLocked = true; }},
+      {"key slot", [](TrackGroup& g) { g.keySlot = 3; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackGroup changed = original;
+    EXPECT_EQ(changed, original);
+    c.change(changed);
+    EXPECT_NE(changed, original);
+  }
 }
 
 }  // namespace tavrin

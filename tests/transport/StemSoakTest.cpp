@@ -139,6 +139,8 @@ TEST(StemSoak, ThirtyTwoStemsTenMinutesWithSeeksAndChainsNeverRunDry) {
   ASSERT_EQ(device.startIOProc(captureID), audiodevice::kOK);
 
   size_t next = 0;  // the next landing to stage
+  // The set each staged landing plays from (test thread only).
+  std::vector<int> landingSets(landings.size(), -1);
   int64_t sample = 0;
   const int64_t startNanos = 5'000'000'000;
   while (sample < kTotal) {
@@ -149,6 +151,10 @@ TEST(StemSoak, ThirtyTwoStemsTenMinutesWithSeeksAndChainsNeverRunDry) {
       const auto id = streamer.stage(l.chain ? 1 : 0, *program, l.frame);
       ASSERT_TRUE(id);
       ASSERT_TRUE(waitUntil([&] { return streamer.stagingsCompleted.load() > done; }));
+      // Nothing else stages or takes it before the command below goes out.
+      const int64_t word = (l.chain ? streamer.chainState : streamer.stageState).load();
+      ASSERT_EQ(StemStreamer::stageIDOf(word), *id);
+      landingSets[next] = StemStreamer::setIndexOf(word);
       if (next == 0) {
         TransportCommand seek(TransportCommand::Kind::seek);
         seek.stageID = *id;
@@ -170,22 +176,25 @@ TEST(StemSoak, ThirtyTwoStemsTenMinutesWithSeeksAndChainsNeverRunDry) {
       }
       ++next;
     }
-    // The live rings must hold the next step before the clock moves on
-    // (checked on steps without a landing: the set that plays is then live).
-    const Landing* now = segmentAt(sample - 1);
-    const Landing* then = segmentAt(sample + kStep);
-    if (now && now == then) {
-      const int64_t need = now->frame + (sample + kStep - now->sample);
+    // Every set the next step plays from must hold its part of the step before
+    // the clock moves on: the live set up to a landing inside the step, the
+    // landing's set from there on. Neither is reset meanwhile: a staging picks
+    // a set that is neither live nor offered.
+    for (size_t k = 0; k < next; ++k) {
+      const int64_t from = std::max(landings[k].sample, sample);
+      const int64_t to =
+          std::min(k + 1 < landings.size() ? landings[k + 1].sample : kTotal, sample + kStep);
+      if (from >= to) continue;
+      const int64_t need = landings[k].frame + (to - landings[k].sample);
+      const StreamSet& set = streamer.set(landingSets[k]);
       ASSERT_TRUE(waitUntil([&] {
-        const int64_t live = streamer.liveSet.load();
-        if (live < 0) return true;
-        for (const auto& ring : streamer.set(static_cast<int>(live)).rings)
+        for (const auto& ring : set.rings)
           if (std::min(ring->writeFrame.load(), ring->endFrame.load()) <
               std::min(need, ring->endFrame.load()))
             return false;
         return true;
       })) << "rings behind at sample "
-          << sample;
+          << sample << " for the landing at " << landings[k].sample;
     }
     sample += kStep;
     clock.setNanos(startNanos + (sample * 1'000'000'000 + 47'999) / 48'000);  // rounded up

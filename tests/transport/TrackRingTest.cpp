@@ -115,6 +115,40 @@ TEST(TrackRing, FaderRampSilentSlotsAndTheCapacityBoundary) {
   EXPECT_EQ(wrap->writeFrame.load(), 161);  // caught up with the reader first
 }
 
+TEST(TrackRing, ProducerNeverRefillsFramesTheConsumerIsStillReading) {
+  // A full ring: the producer may only refill slots once the consumer has
+  // read them, or a render thread held up between the take and the mix would
+  // play a later frame in place of the one due.
+  auto ring = ringWith(0, 8, 1, kOpen, 8);
+  const TrackRing::Take t = ring->take(4);
+  EXPECT_EQ(t.start, 0);
+  EXPECT_EQ(t.got, 4);
+  const float later[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+  EXPECT_EQ(ring->room(), 0);
+  EXPECT_EQ(ring->write(later, nullptr, 4), 0);
+  for (int64_t f = 0; f < 4; ++f) ASSERT_EQ(ring->plane(0)[ring->slot(f)], test::pulse(f)) << f;
+  ring->release(t);
+  EXPECT_EQ(ring->readFrame.load(), 4);
+  EXPECT_EQ(ring->room(), 4);
+  EXPECT_EQ(ring->write(later, nullptr, 4), 4);
+  EXPECT_EQ(ring->plane(0)[ring->slot(8)], 9.0f);
+
+  // The same through the stem reader's top-up of a full ring of 16,384-frame
+  // blocks: while a take is open, no block lands in the frames taken.
+  StemStreamer streamer(test::kRate);
+  StemSource source;  // no file: silence
+  auto full = std::make_unique<TrackRing>(2 * StemStreamer::blockFrames);
+  full->reset(0, kOpen, 1);
+  while (streamer.readChunk(*full, source)) {
+  }
+  ASSERT_EQ(full->writeFrame.load(), 2 * StemStreamer::blockFrames);
+  const TrackRing::Take block = full->take(StemStreamer::blockFrames);
+  EXPECT_FALSE(streamer.readChunk(*full, source));
+  full->release(block);
+  EXPECT_TRUE(streamer.readChunk(*full, source));
+  EXPECT_EQ(full->writeFrame.load(), 3 * StemStreamer::blockFrames);
+}
+
 TEST(TrackRing, EnvelopedTracksSplitAtPiecesThroughTheRenderer) {
   // One track of constant 1.0 under a fade-out piece that ends mid-span, and
   // a song fade that starts later: the output is the product of both lines.

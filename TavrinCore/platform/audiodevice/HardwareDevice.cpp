@@ -22,6 +22,10 @@ constexpr uint32_t kMaxBuffer = 8192;
 // the callback, with no way to say which stream it was.
 constinit thread_local HardwareDevice* tStreamDevice = nullptr;
 
+int jackCallback(void* user, float* output, float* input, unsigned int frames) {
+  return static_cast<HardwareDevice*>(user)->callback(output, input, frames);
+}
+
 int rtCallback(void* output, void* input, unsigned int frames, double, RtAudioStreamStatus,
                void* user) {
   return static_cast<HardwareDevice*>(user)->callback(output, input, frames);
@@ -40,8 +44,8 @@ RtAudio::Api rtApi(Backend backend) {
       return RtAudio::LINUX_ALSA;
     case Backend::pulse:  // streamed by PulseStream, not RtAudio
       return RtAudio::UNSPECIFIED;
-    case Backend::jack:
-      return RtAudio::UNIX_JACK;
+    case Backend::jack:  // a client of our own: see JackStream
+      return RtAudio::UNSPECIFIED;
   }
   return RtAudio::UNSPECIFIED;
 }
@@ -118,7 +122,7 @@ int32_t HardwareDevice::setSampleRate(double rate) {
   if (!allowed) return -EINVAL;
   if (rate == rate_) return kOK;
   const double old = rate_;
-  const bool wasOpen = audio_ != nullptr || pulse_ != nullptr;
+  const bool wasOpen = audio_ != nullptr || pulse_ != nullptr || jack_ != nullptr;
   closeStream();
   rate_ = rate;
   if (wasOpen) {
@@ -153,7 +157,7 @@ int32_t HardwareDevice::setBufferSize(uint32_t frames) {
     return -EINVAL;
   if (frames == bufferFrames_) return kOK;
   const uint32_t old = bufferFrames_;
-  const bool wasOpen = audio_ != nullptr || pulse_ != nullptr;
+  const bool wasOpen = audio_ != nullptr || pulse_ != nullptr || jack_ != nullptr;
   closeStream();
   bufferFrames_ = frames;
   if (wasOpen) {
@@ -182,6 +186,10 @@ int32_t HardwareDevice::latency(Scope scope, uint32_t& frames) const {
     frames = pulse_->latencyFrames();
     return kOK;
   }
+  if (jack_) {
+    frames = jack_->latencyFrames();
+    return kOK;
+  }
   if (!audio_) return -1;
   frames = static_cast<uint32_t>(std::max(audio_->getStreamLatency(), 0l));
   return kOK;
@@ -203,7 +211,7 @@ int32_t HardwareDevice::startIOProc(int procID) {
   if (gone_) return -ENODEV;
   std::lock_guard<std::mutex> hold(lock_);
   if (const int32_t status = procs_.start(procID); status != kOK) return status;
-  if (!audio_ && !pulse_) {
+  if (!audio_ && !pulse_ && !jack_) {
     const int32_t status = openStream();
     if (status != kOK) {
       procs_.stop(procID);
@@ -228,6 +236,7 @@ int32_t HardwareDevice::destroyIOProc(int procID) {
 
 int32_t HardwareDevice::openStream() {
   if (backend_ == Backend::pulse) return openPulseStream();
+  if (backend_ == Backend::jack) return openJackStream();
   std::lock_guard<std::mutex> probing(rtAudioProbeLock());
   try {
     const RtAudio::Api api = rtApi(port_.backend);
@@ -287,6 +296,21 @@ int32_t HardwareDevice::openPulseStream() {
   return kOK;
 }
 
+// JACK's server gives each client its own thread and announces its own end
+// on another; the stream is opened and closed here, never by the library.
+int32_t HardwareDevice::openJackStream() {
+  int32_t status = kOK;
+  streamInputs_ = port_.inputChannels;
+  streamOutputs_ = port_.outputChannels;
+  frameCount_ = 0;
+  auto stream =
+      JackStream::open(port_.rtName, streamInputs_, streamOutputs_, static_cast<uint32_t>(rate_),
+                       bufferFrames_, &jackCallback, this, gone_, status);
+  if (!stream) return status;
+  jack_ = std::move(stream);
+  return kOK;
+}
+
 // IO thread: the server paces it. A read or write blocks for about one IO
 // buffer while the server runs and fails at once when it has gone; then the
 // loop ends rather than spin.
@@ -315,6 +339,9 @@ void HardwareDevice::closeStream() {
     if (pulseThread_.joinable()) pulseThread_.join();
     pulse_.reset();
   }
+  // Closing a JACK client waits for no period of the server's, so a server
+  // that has died (or dies meanwhile) cannot hold the closing thread.
+  jack_.reset();
   if (!audio_) return;
   try {
     if (audio_->isStreamRunning()) audio_->stopStream();
@@ -327,10 +354,9 @@ void HardwareDevice::closeStream() {
 
 // Stream thread, outside the callback: the read or write that followed it failed.
 void HardwareDevice::streamError(const std::string& text) {
-  // A JACK stream fails only when the server or the client has gone. A
-  // sound card reports underruns the same way, so only a card that is no
+  // A sound card reports underruns the same way, so only a card that is no
   // longer there counts.
-  if (backend_ != Backend::alsa || text.find("No such device") != std::string::npos) gone_ = true;
+  if (text.find("No such device") != std::string::npos) gone_ = true;
 }
 
 // IO thread: no allocation, no locks.

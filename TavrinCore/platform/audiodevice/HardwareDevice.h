@@ -9,6 +9,7 @@
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/audiodevice/DeviceLayer.h"
 #include "TavrinCore/platform/audiodevice/IOProcTable.h"
+#include "TavrinCore/platform/audiodevice/JackStream.h"
 #include "TavrinCore/platform/audiodevice/PulseStream.h"
 #include "TavrinCore/platform/audiodevice/RtPort.h"
 
@@ -19,7 +20,7 @@ namespace tavrin::audiodevice {
 // A device with something real behind it: a sound card (streamed through
 // RtAudio's ALSA backend), a sink or source of a PulseAudio server (streamed
 // through the server's own client library on a thread of ours), or a client
-// of a JACK server (RtAudio's JACK backend). Its "nominal rate" and "IO
+// of a JACK server (a client of our own on the server). Its "nominal rate" and "IO
 // buffer size" are the settings of its open stream, so changing one reopens
 // the stream. When the card or the server goes away mid-stream, the stream
 // stops and every request answers "no such device".
@@ -57,6 +58,7 @@ class HardwareDevice final : public LayerDevice {
  private:
   int32_t openStream();
   int32_t openPulseStream();
+  int32_t openJackStream();
   void closeStream();
   void pulseLoop();
 
@@ -74,6 +76,7 @@ class HardwareDevice final : public LayerDevice {
   std::mutex lock_;
   std::unique_ptr<RtAudio> audio_;
   std::unique_ptr<PulseStream> pulse_;
+  std::unique_ptr<JackStream> jack_;
   std::vector<float> pulseBuffer_;
   std::thread pulseThread_;
   std::atomic<bool> pulseRunning_{false};
@@ -82,9 +85,10 @@ class HardwareDevice final : public LayerDevice {
   double anchorNanos_ = 0;
 };
 
-// Serialises RtAudio's device probing and stream opening: its JACK backend
-// talks to the server through state that is not safe to use from two
-// threads at once.
+// Serialises RtAudio's device probing and stream opening, and every JACK
+// client's opening and closing: the JACK client library keeps state of its
+// own for all clients of a process that is not safe to use from two threads
+// at once.
 std::mutex& rtAudioProbeLock();
 
 }  // namespace tavrin::audiodevice

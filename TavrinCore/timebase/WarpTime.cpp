@@ -1,8 +1,10 @@
-#include "TavrinCore/warp/WarpTime.h"
+#include "TavrinCore/timebase/WarpTime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "TavrinCore/timebase/TimeMath.h"
 
 namespace tavrin {
 
@@ -36,6 +38,55 @@ WarpTime WarpTime::make(double ratio, const std::vector<Ramp>& ramps) {
   WarpTime w;
   w.ratio = cleaned(ramps, ratio, w.ramps);
   return w;
+}
+
+WarpTime WarpTime::make(double ratio, const std::optional<Ramp>& ramp) {
+  if (!ramp) return make(ratio, std::vector<Ramp>{});
+  return make(ratio, std::vector<Ramp>{*ramp});
+}
+
+WarpTime WarpTime::shifted(double seconds) const {
+  if (ramps.empty() || seconds == 0) return *this;
+  std::vector<Ramp> moved = ramps;
+  for (Ramp& r : moved) r.start -= seconds, r.end -= seconds;
+  return make(ratio, moved);
+}
+
+double WarpTime::played(double t) const {
+  if (ramps.empty()) return t / ratio;
+  return played(t, ratio, ramps) - played(0, ratio, ramps);
+}
+
+double WarpTime::recorded(double p) const {
+  if (ramps.empty()) return p * ratio;
+  return recorded(p + played(0, ratio, ramps), ratio, ramps);
+}
+
+double WarpTime::originalFrame(int64_t frame, double rate) const {
+  if (ramps.empty()) return ratio * static_cast<double>(frame);
+  return rate * recorded(static_cast<double>(frame) / rate);
+}
+
+int64_t WarpTime::conformedFrames(int64_t frames, double rate) const {
+  if (ramps.empty()) {
+    if (ratio == 1) return frames;
+    return timemath::flooredInt64(static_cast<double>(frames) / ratio);
+  }
+  return timemath::flooredInt64(rate * played(static_cast<double>(frames) / rate));
+}
+
+double WarpTime::maxRatio() const {
+  double m = ratio;
+  for (const Ramp& r : ramps) m = std::max(m, r.toRatio);
+  return m;
+}
+
+std::optional<size_t> WarpTime::zone(double a, double b) const {
+  for (size_t i = 0; i < ramps.size(); ++i) {
+    if (b <= ramps[i].start) return i;
+    if (a < ramps[i].end) return std::nullopt;
+  }
+  return ramps.size();
 }
 
 double WarpTime::played(double t, double ratio, const std::vector<Ramp>& ramps) {

@@ -1,0 +1,107 @@
+#include "TavrinCore/satellite/RigPosition.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tavrin {
+namespace {
+
+// Host-time differences saturate: a hostile or restarted rig must not make a
+// reading wrap around.
+int64_t satSub(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_sub_overflow(a, b, &r))
+    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return r;
+}
+
+double nonNegative(double s) {
+  return (std::isnan(s) || s < 0) ? 0.0 : s;
+}
+
+double clockSeconds(const RigClock& clock, int64_t at) {
+  if (!std::isfinite(clock.anchorSeconds)) return 0.0;
+  if (!clock.isPlaying) return nonNegative(clock.anchorSeconds);
+  return nonNegative(clock.anchorSeconds +
+                     static_cast<double>(satSub(at, clock.anchorHostNs)) / 1e9);
+}
+
+// Fills the fields that follow from the seconds on one song.
+void place(RigPosition& p, const RigSong& song, double seconds) {
+  p.seconds = seconds;
+  p.tick = song.tempoMap.tickAtSeconds(seconds);
+  p.musical = song.tempoMap.position(p.tick);
+  p.bpm = song.tempoMap.tempo(p.tick);
+  p.timecode = Timecode::fromFrameCount(song.timecode.frameCount(seconds), song.timecode.rate);
+  p.partIndex = song.part(p.tick);
+  p.songName = song.name;
+  p.endSeconds = song.endSeconds;
+  p.lengthSeconds = song.lengthSeconds;
+  p.songID = song.id;
+}
+
+}  // namespace
+
+std::optional<LoopProgress> RigPosition::loopProgress(const RigClock& clock) {
+  if (clock.loopCount < 0) return std::nullopt;
+  return LoopProgress{clock.loopPass, clock.loopCount};
+}
+
+RigPosition::RigPosition(const RigSong& song, const RigClock& clock, const RigClock& latest,
+                         int64_t atRigHostNs) {
+  place(*this, song, clockSeconds(clock, atRigHostNs));
+  isPlaying = clock.isPlaying;
+  generation = clock.generation;
+  nextJump = clock.nextJump;
+  songIndex = latest.songIndex;
+  pendingIndex = latest.pendingIndex;
+  isArmed = latest.isArmed;
+  if (latest.vampPartIndex >= 0 && static_cast<size_t>(latest.vampPartIndex) < song.parts.size())
+    vampPartIndex = latest.vampPartIndex;
+  countIn = latest.countIn(atRigHostNs);
+  loop = loopProgress(latest);
+  rigHostNs = atRigHostNs;
+  setStartHostNs = latest.setStartHostNs;
+}
+
+RigPosition RigPosition::showing(const RigSong& song, const RigClock& clock, const RigClock& latest,
+                                 int64_t atRigHostNs, const Retiring& retiring,
+                                 std::optional<uint64_t> retiringGeneration) {
+  const auto& fade = latest.crossfade ? latest.crossfade : clock.crossfade;
+  if (!fade) return RigPosition(song, clock, latest, atRigHostNs);
+  const int64_t switchAt = fade->midpointHostNs();
+  if (atRigHostNs >= switchAt) return RigPosition(song, clock, latest, atRigHostNs);
+  const RigSong* old = retiring ? retiring(fade->fromEntry) : nullptr;
+  if (!old || old->index != fade->fromEntry) return RigPosition(song, clock, latest, atRigHostNs);
+
+  RigNextJump jump;
+  const auto& landing = latest.landing ? latest.landing : clock.landing;
+  if (fade->held) {
+    jump = RigNextJump{0, 0, -1, 0};
+  } else if (landing && landing->id == clock.generation && landing->fromEntry == fade->fromEntry &&
+             landing->jump.kind == 2 && landing->jump.entry == latest.songIndex) {
+    jump = landing->jump;
+  } else {
+    const double span = std::isfinite(fade->spanSeconds) ? fade->spanSeconds : 0.0;
+    jump.kind = 2;
+    jump.atTick = old->tempoMap.tickAtSeconds(nonNegative(fade->fromSeconds + span / 2));
+    jump.entry = latest.songIndex;
+    jump.toTick = RigPosition(song, clock, latest, switchAt).tick;
+  }
+
+  RigPosition p;
+  const double from = std::isfinite(fade->fromSeconds) ? fade->fromSeconds : 0.0;
+  place(p, *old,
+        nonNegative(from + static_cast<double>(satSub(atRigHostNs, fade->fireHostNs)) / 1e9));
+  p.isPlaying = true;
+  p.isArmed = latest.isArmed;
+  p.songIndex = fade->fromEntry;
+  p.pendingIndex = latest.songIndex;
+  p.generation = retiringGeneration ? *retiringGeneration : clock.generation - 1;
+  p.nextJump = jump;
+  p.rigHostNs = atRigHostNs;
+  p.setStartHostNs = latest.setStartHostNs;
+  return p;
+}
+
+}  // namespace tavrin
