@@ -65,6 +65,61 @@ inline constexpr const char* kLRCLibHttp = "LRCLIB answered with HTTP {}.";
 inline constexpr const char* kLRCLibEmptyTitle = "Type a title to search for.";
 inline constexpr const char* kLRCLibUnreadable = "LRCLIB's answer could not be read.";
 
+// Lane text: the typed form of regions, parts, markers and their actions.
+inline constexpr const char* kLaneErrorDescription = "Line {}: {}";
+inline constexpr const char* kExpectedPosition =
+    "expected a position like 5, 5.3 or 5.3.480 at the start of '{}'";
+inline constexpr const char* kEndBeforeStart = "the end lies before the start";
+inline constexpr const char* kPartNeedsName = "a part needs a name";
+inline constexpr const char* kExpectedAction =
+    "expected an action (stop, stop goto bar N, goto bar N, goto part NAME, goto song N, next "
+    "song, vamp NAME [xN], vamp off, repeat bar A - B xN, midi \u2026, osc \u2026)";
+inline constexpr const char* kUnknownAction =
+    "unknown action '{}' (stop, stop goto bar N, goto bar N, goto part NAME, goto song N, next "
+    "song, vamp NAME [xN], vamp off, repeat bar A - B xN, midi \u2026, osc \u2026, display PLAYER "
+    "DISPLAY)";
+inline constexpr const char* kStopForm =
+    "stop, or stop goto bar N (stop here and locate to bar N, or N.B for a beat)";
+inline constexpr const char* kGotoWhat = "goto what? bar N, part NAME or song N";
+inline constexpr const char* kExpectedBar = "expected a bar number (N or N.B)";
+inline constexpr const char* kExpectedSong = "expected a song number (1-based)";
+inline constexpr const char* kExpectedPartName = "expected a part name";
+inline constexpr const char* kNoPartNamed = "no part named '{}'";
+inline constexpr const char* kVampCount = "a count is x2, x3, \u2026 (plays in total) or x\u221e";
+inline constexpr const char* kRepeatCount =
+    "a count is x2, x3, \u2026 (plays in total; x1 = no repeat)";
+inline constexpr const char* kRepeatEndless =
+    "a repeat plays a number of times (x2, x3, \u2026; x1 = no repeat) \u2014 \u221e is a vamp's";
+inline constexpr const char* kRepeatForm =
+    "repeat bar A - B xN (bars A through B \u2014 whole bars \u2014, N plays in total)";
+inline constexpr const char* kRangeBackwards = "the range ends before it starts";
+inline constexpr const char* kMidiForm =
+    "midi pc CH PROGRAM \u00b7 midi cc CH NUMBER VALUE \u00b7 midi note CH NOTE VELOCITY \u00b7 "
+    "midi noteoff CH NOTE \u2014 each may end with: on PORT NAME";
+inline constexpr const char* kExpectedMidiNumber = "expected {} ({}\u2013{})";
+inline constexpr const char* kMidiPort =
+    "after the numbers: on PORT NAME (the MIDI output this one goes to)";
+inline constexpr const char* kOscForm = "osc HOST:PORT /address [arguments\u2026]";
+inline constexpr const char* kOscHostPort = "expected HOST:PORT, e.g. 192.168.1.20:8000";
+inline constexpr const char* kOscAddress = "an OSC address starts with '/'";
+inline constexpr const char* kDisplayForm =
+    "display PLAYER chart|lyrics|chords+lyrics|score|giant|usual (PLAYER: a player's name, or "
+    "all)";
+inline constexpr const char* kMidiChannel = "a channel";
+inline constexpr const char* kMidiProgram = "a program number";
+inline constexpr const char* kMidiController = "a controller number";
+inline constexpr const char* kMidiValue = "a value";
+inline constexpr const char* kMidiNote = "a note number";
+inline constexpr const char* kMidiVelocity = "a velocity";
+inline constexpr const char* kOscLabelArrow = " \u2192 ";
+
+// Score alignment text.
+inline constexpr const char* kAlignmentShape =
+    "expected 'start POSITION' or 'measure NUMBER at POSITION'";
+inline constexpr const char* kAlignmentAt = "expected a position after 'at'";
+inline constexpr const char* kAlignmentStart = "expected a position after 'start'";
+inline constexpr const char* kNoMeasureNumbered = "no measure numbered '{}' in the file";
+
 }  // namespace tavrin::texts::song
 
 // Short texts that describe a song's warp to the user.
