@@ -32,6 +32,15 @@ namespace {
 constexpr int64_t kMaxChannels = 64;
 constexpr int kMaxSampleRate = 768'000;
 constexpr int kIOBufferBytes = 64 * 1024;
+// No song lasts this long; a file claiming or decoding to more is damaged or
+// hostile, and its decoded copy would fill the disk.
+constexpr int64_t kMaxHours = 6;
+// The MP4 reader sizes its sample index and size tables from the counts the
+// boxes declare, and a box with one fixed sample size declares any count
+// without holding a byte of table: a few hundred bytes could ask for
+// gigabytes. A six-hour AAC file at 96 kHz needs about 50 MB of index, so no
+// single allocation libav makes for an import is allowed beyond this.
+constexpr size_t kMaxLibavAllocation = 128 * 1024 * 1024;
 
 std::string avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -153,10 +162,14 @@ void toPlanes(const AVFrame& frame, int64_t channels, std::vector<std::vector<fl
 }
 
 // libav speaks to stderr by default; every failure here reaches the caller
-// as an AudioFileError with the reason instead.
-void quietLibav() {
+// as an AudioFileError with the reason instead. The allocation cap is
+// process-wide: this file is the only user of libav.
+void setUpLibav() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::call_once(once, [] {
+    av_log_set_level(AV_LOG_QUIET);
+    av_max_alloc(kMaxLibavAllocation);
+  });
 }
 
 }  // namespace
@@ -164,7 +177,7 @@ void quietLibav() {
 AudioFileFormat decodeCompressedAudio(const std::filesystem::path& file,
                                       const DecodedAudioStart& start,
                                       const DecodedAudioBlock& block) {
-  quietLibav();
+  setUpLibav();
   Decoding d;
   openRegular(d.source, file);
 
@@ -213,6 +226,7 @@ AudioFileFormat decodeCompressedAudio(const std::filesystem::path& file,
   // The length the edit list gives: the decoder leaves out the priming at the
   // start itself, the padding after the last sample is cut here.
   std::optional<int64_t> length;
+  int64_t maxFrames = 0;
   std::vector<std::vector<float>> planes;
   std::vector<float*> pointers;
   bool started = false;
@@ -227,6 +241,7 @@ AudioFileFormat decodeCompressedAudio(const std::filesystem::path& file,
       shape.channels = channels;
       planes.assign(static_cast<size_t>(channels), {});
       pointers.assign(static_cast<size_t>(channels), nullptr);
+      maxFrames = kMaxHours * 3600 * rate;
       if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
         length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
       start(shape);
@@ -237,6 +252,8 @@ AudioFileFormat decodeCompressedAudio(const std::filesystem::path& file,
     int64_t frames = frame.nb_samples;
     if (length) frames = std::min(frames, *length - shape.frames);
     if (frames <= 0) return;
+    if (frames > maxFrames - shape.frames)
+      throw AudioFileError(fmt::format(fmt::runtime(T::kAudioTooLong), kMaxHours));
     for (size_t c = 0; c < planes.size(); ++c) {
       if (planes[c].size() < static_cast<size_t>(frame.nb_samples))
         planes[c].resize(static_cast<size_t>(frame.nb_samples));

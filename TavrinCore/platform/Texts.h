@@ -45,6 +45,7 @@ inline constexpr const char* kAudioNoSound = "it holds no sound";
 inline constexpr const char* kAudioCodecUnsupported = "its sound is neither AAC nor Apple Lossless";
 inline constexpr const char* kAudioDecodeFailed = "its sound cannot be decoded ({})";
 inline constexpr const char* kAudioShapeChanges = "its channels or sample rate change partway";
+inline constexpr const char* kAudioTooLong = "it is longer than {} hours";
 inline constexpr const char* kConverterUnavailable = "no converter from {} Hz to {} Hz";
 
 // Temporary folders.

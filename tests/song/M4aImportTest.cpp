@@ -160,6 +160,12 @@ TEST(M4aImport, FilesThatAreNotDecodableAacAreRefused) {
     std::ifstream in(dir / "Good.m4a", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(dir / "Cut.m4a", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    // One fixed sample size and fifty million samples declared in a box of
+    // a few bytes: the reader must not size its index from that count.
+    const size_t stsz = bytes.find("stsz");
+    ASSERT_NE(stsz, std::string::npos);
+    bytes.replace(stsz + 8, 8, std::string("\x00\x00\x01\x00\x03\x00\x00\x03", 8));
+    std::ofstream(dir / "Huge.m4a", std::ios::binary) << bytes;
   }
   // A WAV under an M4A name is not read as WAV: only MP4 is ever opened here.
   {
@@ -178,6 +184,7 @@ TEST(M4aImport, FilesThatAreNotDecodableAacAreRefused) {
     const char* reason;  // a part of the message
   } cases[] = {
       {"Cut.m4a", ""},
+      {"Huge.m4a", ""},
       {"Wave.m4a", "it cannot be read as an MP4 or M4A file"},
       {"Empty.m4a", "it cannot be read as an MP4 or M4A file"},
       {"Pipe.m4a", "it is not a regular file"},
