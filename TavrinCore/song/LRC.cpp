@@ -428,6 +428,11 @@ std::string exportLane(const TextLane& lane, const TempoMap& map,
   for (size_t i = 0; i < sorted.size(); ++i) {
     if (texts[i].empty()) continue;
     out += stamp(map.seconds(sorted[i]->startTick));
+    // A text that opens with a bracket ('[00:02.08] again', '[offset:500]')
+    // would read back as more stamps or a tag: extra lines, or an offset
+    // that moves every line. Reading skips no blank between brackets but
+    // trims it from the text, so one space keeps the text as it is.
+    if (texts[i].front() == '[') out += ' ';
     out += texts[i];
     out += '\n';
     const auto next = nextWithText[i];
