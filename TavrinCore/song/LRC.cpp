@@ -204,15 +204,21 @@ struct Entry {
 };
 
 // Line breaks become spaces so that a title cannot add lines of its own to
-// the exported text (a second '[offset:...]' tag, say).
-std::string oneLine(std::string_view s) {
+// the exported text (a second '[offset:...]' tag, say). Reading ends the tag
+// at its first ']' and goes on with any bracket right after it, so a title
+// like 'Intro][00:05.00]Boom' would add a lyric line: a space after such a
+// ']' ends the bracket run instead, and the title reads back as before.
+std::string headerValue(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   bool first = true;
   forEachLine(s, [&](std::string_view line) {
     if (!first) out.push_back(' ');
     first = false;
-    out.append(line);
+    for (size_t i = 0; i < line.size(); ++i) {
+      out.push_back(line[i]);
+      if (line[i] == ']' && i + 1 < line.size() && line[i + 1] == '[') out.push_back(' ');
+    }
   });
   return out;
 }
@@ -402,8 +408,8 @@ std::string exportLane(const TextLane& lane, const TempoMap& map,
                        const std::optional<std::string>& artist,
                        std::optional<double> lengthSeconds) {
   std::string out;
-  if (title && !title->empty()) out += "[ti:" + oneLine(*title) + "]\n";
-  if (artist && !artist->empty()) out += "[ar:" + oneLine(*artist) + "]\n";
+  if (title && !title->empty()) out += "[ti:" + headerValue(*title) + "]\n";
+  if (artist && !artist->empty()) out += "[ar:" + headerValue(*artist) + "]\n";
   if (lengthSeconds && *lengthSeconds > 0) {
     const std::string s = stamp(*lengthSeconds);
     out += "[length:" + s.substr(1, s.size() - 2) + "]\n";
@@ -428,6 +434,11 @@ std::string exportLane(const TextLane& lane, const TempoMap& map,
   for (size_t i = 0; i < sorted.size(); ++i) {
     if (texts[i].empty()) continue;
     out += stamp(map.seconds(sorted[i]->startTick));
+    // A text that opens with a bracket ('[00:02.08] again', '[offset:500]')
+    // would read back as more stamps or a tag: extra lines, or an offset
+    // that moves every line. Reading skips no blank between brackets but
+    // trims it from the text, so one space keeps the text as it is.
+    if (texts[i].front() == '[') out += ' ';
     out += texts[i];
     out += '\n';
     const auto next = nextWithText[i];

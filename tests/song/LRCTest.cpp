@@ -227,6 +227,21 @@ TEST(LRC, ExportAndRoundTrip) {
     EXPECT_EQ(placed.regions[i].text, lane.regions[i].text);
   }
 
+  // Texts that open with a bracket read back as the same texts.
+  const TextLane bracketed =
+      TextLane::make(Uuid::random(), "Lyrics",
+                     {region("[00:02.08] again", 0, 1920), region("[ar:X]", 1920, 3840)});
+  const LRCDocument again =
+      LRC::parse(LRC::exportLane(bracketed, map, std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_FALSE(again.artist.has_value());
+  const auto back = LRC::regions(again, map, 0, 4).regions;
+  ASSERT_EQ(back.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(back[i].startTick, bracketed.regions[i].startTick);
+    EXPECT_EQ(back[i].endTick, bracketed.regions[i].endTick);
+    EXPECT_EQ(back[i].text, bracketed.regions[i].text);
+  }
+
   struct Case {
     const char* name;
     std::vector<TextRegion> regions;
@@ -255,11 +270,31 @@ TEST(LRC, ExportAndRoundTrip) {
        std::string("A\r\nB"),
        {},
        "[ti:T [offset:9000]]\n[ar:A B]\n"},
+      {"a bracket in a tag cannot start stamps or tags",
+       {},
+       std::string("Intro][00:05.00]Boom"),
+       std::string("A][offset:9000]"),
+       {},
+       "[ti:Intro] [00:05.00]Boom]\n[ar:A] [offset:9000]]\n"},
+      {"texts that open with a bracket stay texts",
+       {region("[00:02.08] again", 0, 1920), region("[offset:5000]go", 1920, 3840),
+        region("plain [x]", 3840, 5760)},
+       {},
+       {},
+       {},
+       "[00:00.00] [00:02.08] again\n[00:01.00] [offset:5000]go\n[00:02.00]plain [x]\n"
+       "[00:03.00]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TextLane l = TextLane::make(Uuid::random(), "Lyrics", c.regions);
-    EXPECT_EQ(LRC::exportLane(l, map, c.title, c.artist, c.length), c.expected);
+    const std::string written = LRC::exportLane(l, map, c.title, c.artist, c.length);
+    EXPECT_EQ(written, c.expected);
+    // Reading the export back never gives more lines than there were
+    // regions, nor an offset.
+    const LRCDocument again = LRC::parse(written);
+    EXPECT_EQ(again.offsetMs, 0);
+    EXPECT_LE(again.textLines().size(), c.regions.size());
   }
 }
 
