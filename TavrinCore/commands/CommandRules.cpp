@@ -317,19 +317,17 @@ const std::map<std::string, ArgumentRule, std::less<>>& argumentRules() {
 }
 
 RemoteRule constant(RemoteAction::Kind kind) {
-  return [kind](A) {
-    return std::optional<RemoteAction>(RemoteAction{kind, std::nullopt, false, {}});
-  };
+  return [kind](A) { return std::optional<RemoteAction>(RemoteAction::simple(kind)); };
 }
 RemoteRule withFlag(RemoteAction::Kind kind, bool flag) {
   return [kind, flag](A) {
-    return std::optional<RemoteAction>(RemoteAction{kind, std::nullopt, flag, {}});
+    return std::optional<RemoteAction>(RemoteAction{kind, 0, flag, std::nullopt, {}});
   };
 }
 RemoteRule withInteger(RemoteAction::Kind kind) {
   return [kind](A a) -> std::optional<RemoteAction> {
     if (!a || a->kind != ArgumentKind::int_) return std::nullopt;
-    return RemoteAction{kind, a->integer, false, {}};
+    return RemoteAction{kind, a->integer, false, std::nullopt, {}};
   };
 }
 
@@ -361,7 +359,7 @@ const std::map<std::string, RemoteRule, std::less<>>& remoteRules() {
          // A count of 0 or less asks for an endless vamp.
          std::optional<int64_t> count;
          if (a->integer >= 1) count = a->integer;
-         return RemoteAction{K::vampCount, count, false, {}};
+         return RemoteAction{K::vampCount, 0, false, count, {}};
        }},
   };
   return rules;

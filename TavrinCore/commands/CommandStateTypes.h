@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "TavrinCore/rig/wire/RemoteAction.h"
+
 namespace tavrin {
 
 // Small value types that the command state and the rules read. They stand
@@ -94,34 +96,7 @@ struct ShippedLayouts {
   static bool isShipped(std::string_view name);
 };
 
-// A remote-control action of the rig that a command stands for.
-struct RemoteAction {
-  enum class Kind {
-    selectSong,
-    goToBar,
-    click,
-    jumpToPart,
-    vamp,
-    vampCount,
-    command,
-    play,
-    stop,
-    toggle,
-    top,
-    nextSong,
-    previousSong,
-    panic,
-    cancelJump,
-    midiPanic,
-    nextPart,
-    previousPart,
-    vampToggle
-  };
-  Kind kind = Kind::play;
-  std::optional<int64_t> number;  // selectSong, goToBar, jumpToPart, vampCount (none: endless)
-  bool flag = false;              // click, vamp
-  std::string command;            // command: the command's identifier
-  bool operator==(const RemoteAction&) const = default;
-};
+// A remote-control action of the rig that a command stands for is the rig's own
+// `RemoteAction` (rig/wire/RemoteAction.h).
 
 }  // namespace tavrin

@@ -28,19 +28,19 @@ CommandInvocation command(const RemoteAction& a) {
   };
   switch (a.kind) {
     case K::selectSong:
-      return withInt("setlist.select", a.number.value_or(0));
+      return withInt("setlist.select", a.number);
     case K::goToBar:
-      return withInt("transport.go-to-bar", a.number.value_or(0));
+      return withInt("transport.go-to-bar", a.number);
     case K::click:
       return CommandInvocation(a.flag ? "mode.click-on" : "mode.click-off");
     case K::jumpToPart:
-      return withInt("part.jump", a.number.value_or(0));
+      return withInt("part.jump", a.number);
     case K::vamp:
       return CommandInvocation(a.flag ? "mode.vamp-on" : "mode.vamp-off");
     case K::vampCount:
-      return withInt("mode.vamp-count", a.number.value_or(0));
+      return withInt("mode.vamp-count", a.count.value_or(0));
     case K::command:
-      return a.number ? withInt(a.command.c_str(), *a.number) : CommandInvocation(a.command);
+      return a.count ? withInt(a.id.c_str(), *a.count) : CommandInvocation(a.id);
     case K::play:
       return CommandInvocation("transport.play");
     case K::stop:
@@ -71,16 +71,16 @@ CommandInvocation command(const RemoteAction& a) {
 
 std::optional<CommandInvocation> invocation(const RemoteAction& a, const CommandTable& table) {
   if (a.kind != RemoteAction::Kind::command) return command(a);
-  const CommandID id(a.command);
+  const CommandID id(a.id);
   const Command* c = table[id];
   if (!c || MappingResolution::reserved().count(id) || !allows(id)) return std::nullopt;
   if (c->argument == ArgumentKind::int_) {
-    if (!a.number) return std::nullopt;
-    return CommandInvocation(id, CommandArgument::ofInt(*a.number));
+    if (!a.count) return std::nullopt;
+    return CommandInvocation(id, CommandArgument::ofInt(*a.count));
   }
   if (c->argument) return std::nullopt;
   // 0 is what a remote control sends on release.
-  if (a.number && *a.number == 0) return std::nullopt;
+  if (a.count && *a.count == 0) return std::nullopt;
   return CommandInvocation(id);
 }
 

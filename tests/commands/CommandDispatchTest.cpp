@@ -106,15 +106,15 @@ TEST(CommandRules, RemoteActions) {
     return table()[id]->remoteAction(argument);
   };
   EXPECT_EQ(remote("mode.vamp-count", CommandArgument::ofInt(0)),
-            (RemoteAction{RemoteAction::Kind::vampCount, std::nullopt, false, {}}));
+            (RemoteAction{RemoteAction::Kind::vampCount, 0, false, std::nullopt, {}}));
   EXPECT_EQ(remote("mode.vamp-count", CommandArgument::ofInt(3)),
-            (RemoteAction{RemoteAction::Kind::vampCount, 3, false, {}}));
+            (RemoteAction{RemoteAction::Kind::vampCount, 0, false, 3, {}}));
   EXPECT_FALSE(remote("mode.vamp-count", std::nullopt));
   EXPECT_FALSE(remote("transport.go-to-bar", CommandArgument::ofDouble(3.0)));
   EXPECT_EQ(remote("transport.go-to-bar", CommandArgument::ofInt(9)),
-            (RemoteAction{RemoteAction::Kind::goToBar, 9, false, {}}));
+            (RemoteAction{RemoteAction::Kind::goToBar, 9, false, std::nullopt, {}}));
   EXPECT_EQ(remote("mode.click-off", std::nullopt),
-            (RemoteAction{RemoteAction::Kind::click, std::nullopt, false, {}}));
+            (RemoteAction{RemoteAction::Kind::click, 0, false, std::nullopt, {}}));
   EXPECT_FALSE(remote("edit.cut", std::nullopt));
 }
 

@@ -11,8 +11,8 @@ using K = RemoteAction::Kind;
 RemoteAction remote(std::string id, std::optional<int64_t> number = std::nullopt) {
   RemoteAction a;
   a.kind = K::command;
-  a.command = std::move(id);
-  a.number = number;
+  a.id = std::move(id);
+  a.count = number;
   return a;
 }
 
