@@ -52,7 +52,9 @@ WarpRenderQueue::WarpRenderQueue(MainQueue& main, const HostClock& uptime)
     : WarpRenderQueue(main, uptime, Options{}) {}
 
 WarpRenderQueue::WarpRenderQueue(MainQueue& main, const HostClock& uptime, Options options)
-    : main_(main), uptime_(uptime), options_(std::move(options)),
+    : main_(main),
+      uptime_(uptime),
+      options_(std::move(options)),
       anchor_(std::make_shared<Anchor>(Anchor{this})) {
   if (!options_.makeConversionFolder)
     options_.makeConversionFolder = [] { return ProcessTempFolder::make(ProcessTempFolder::warp); };
@@ -173,8 +175,7 @@ void WarpRenderQueue::run(const Job& job, const std::shared_ptr<WarpCancelFlag>&
       WarpRenderQueue& queue = *held->queue;
       // A post of a job that has ended, been cancelled or given way to
       // another job is stale.
-      if (!queue.running_ || queue.running_->generation != generation ||
-          queue.cancelFlag_->value())
+      if (!queue.running_ || queue.running_->generation != generation || queue.cancelFlag_->value())
         return;
       ++queue.progressPosts_;
       auto p = *queue.progress;
@@ -191,9 +192,7 @@ void WarpRenderQueue::run(const Job& job, const std::shared_ptr<WarpCancelFlag>&
       return;
     }
     try {
-      options_.renderFunction(
-          job.renders[i], job, folder, stops,
-          [&, i](double p) { post(i, p); });
+      options_.renderFunction(job.renders[i], job, folder, stops, [&, i](double p) { post(i, p); });
       post(i, 1.0);
     } catch (const RenderCancelled&) {
       std::lock_guard lock(resultLock);
@@ -213,7 +212,7 @@ void WarpRenderQueue::run(const Job& job, const std::shared_ptr<WarpCancelFlag>&
   Outcome outcome = Outcome::success;
   if (failedAt)
     outcome = Outcome::failed;
-  else if (sawCancel || flag->value())
+  else if (sawCancel)
     outcome = Outcome::cancelled;
   main.post([anchor, outcome, failure] {
     if (auto held = anchor.lock()) held->queue->finish(outcome, failure);
@@ -279,8 +278,7 @@ void WarpRenderQueue::render(const WarpRender& render, const Job& job,
   // Refused before any time or rate becomes a frame count or a file name.
   if (auto why = WarpCache::refusal(job.rate, render.conform)) throw Error(*why);
   const Path source = job.folder / render.path;
-  const std::optional<Path> target =
-      WarpCache::url(source, job.folder, job.rate, render.conform);
+  const std::optional<Path> target = WarpCache::url(source, job.folder, job.rate, render.conform);
   if (!target) throw Error(fmt::format("{} cannot be named in the cache", render.path));
   std::error_code ignored;
   if (fs::exists(*target, ignored)) return;

@@ -82,9 +82,8 @@ class WarpRenderQueue {
   using Progress = std::function<void(double)>;
   // Renders one source of a job into the cache (the static `render` unless a
   // test stands in for it). Called on pool threads.
-  using RenderFunction = std::function<void(const WarpRender&, const Job&,
-                                            const ConversionFolder&, const Cancelled&,
-                                            const Progress&)>;
+  using RenderFunction = std::function<void(const WarpRender&, const Job&, const ConversionFolder&,
+                                            const Cancelled&, const Progress&)>;
 
   struct Options {
     // Threads rendering one job's sources side by side (0: the cores less two).
