@@ -364,8 +364,11 @@ TEST(WarpRenderQueue, RequestsWhileAJobRuns) {
   test::TempDir dir;
   StandIn standIn;
   auto gate = std::make_shared<Gate>();
-  standIn.body = [gate](const WarpRender&, const Queue::Progress&, const Queue::Cancelled&) {
+  // Like a real render, it stops at its next block once cancelled.
+  standIn.body = [gate](const WarpRender&, const Queue::Progress&,
+                        const Queue::Cancelled& cancelled) {
     gate->arrive();
+    if (cancelled()) throw RenderCancelled();
   };
   Harness h(dir.path(), standIn.options());
   Song song = songOf({"A.wav"}, 1.1, 0);
