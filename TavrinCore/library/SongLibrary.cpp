@@ -198,6 +198,9 @@ std::optional<Clock::TimePoint> parseIsoDate(std::string_view t) {
   const auto y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2),
              mi = number(14, 2), s = number(17, 2);
   if (!y || !mo || !d || !h || !mi || !s || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
+  // Dates are kept in nanoseconds, which reach only from 1677 to 2262; a file naming a year
+  // outside that span (a damaged or hostile library) reads as having no date.
+  if (*y < 1700 || *y > 2261) return std::nullopt;
   const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*mo)},
                            day{static_cast<unsigned>(*d)}};
   if (!ymd.ok()) return std::nullopt;
