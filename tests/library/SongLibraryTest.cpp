@@ -406,7 +406,9 @@ TEST(SongLibraryDates, ReadOnlyDatesTheClockCanHold) {
   for (const auto& c : cases) {
     const auto date = parseIsoDate(c.text);
     EXPECT_EQ(date.has_value(), c.reads) << c.text;
-    if (date) EXPECT_EQ(isoDate(*date), c.text);
+    if (date) {
+      EXPECT_EQ(isoDate(*date), c.text);
+    }
   }
 }
 
