@@ -16,6 +16,8 @@ inline constexpr const char* kUnusablePitch = "Cannot conform {}: the pitch {} i
 inline constexpr const char* kPrepared = "Tempo and pitch: \u201c{}\u201d prepared ({} file{})";
 inline constexpr const char* kNotPrepared =
     "Tempo and pitch: \u201c{}\u201d could not be prepared \u2014 {}; it plays as recorded";
+// A render whose cache file cannot be named (its refusal comes first).
+inline constexpr const char* kNoCacheName = "{} cannot be named in the cache";
 // The failure text of a render: "Audio/Drums.wav: <why>".
 inline constexpr const char* kRenderFailed = "{}: {}";
 // No private folder for sample-rate conversions: never fall back to a

@@ -279,7 +279,7 @@ void WarpRenderQueue::render(const WarpRender& render, const Job& job,
   if (auto why = WarpCache::refusal(job.rate, render.conform)) throw Error(*why);
   const Path source = job.folder / render.path;
   const std::optional<Path> target = WarpCache::url(source, job.folder, job.rate, render.conform);
-  if (!target) throw Error(fmt::format("{} cannot be named in the cache", render.path));
+  if (!target) throw Error(fmt::format(fmt::runtime(T::kNoCacheName), render.path));
   std::error_code ignored;
   if (fs::exists(*target, ignored)) return;
   fs::create_directories(target->parent_path());
