@@ -19,9 +19,9 @@ class RigEngine {
   virtual RigClock rigClock() = 0;
   // The current song, the upcoming song and the setlist as satellites receive
   // them, with their score lanes filled in; nothing when there is none.
-  virtual std::optional<RigDocument> rigSong() = 0;
-  virtual std::optional<RigDocument> rigUpcomingSong() = 0;
-  virtual std::optional<RigDocument> rigSetlistInfo() = 0;
+  virtual std::optional<RigSong> rigSong() = 0;
+  virtual std::optional<RigSong> rigUpcomingSong() = 0;
+  virtual std::optional<RigSetlistInfo> rigSetlistInfo() = 0;
   virtual std::optional<RigStageMessage> stageMessage() = 0;
   // One blob per loaded score lane.
   virtual std::map<Uuid, ScoreBlob> scoreBlobs() = 0;

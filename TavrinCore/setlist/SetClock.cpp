@@ -196,14 +196,16 @@ SetClockReadout SetClock::readout(std::time_t now, std::optional<double> sinceSt
   return out;
 }
 
-SetClockReadout SetClock::readout(const std::optional<RigShowPosition>& position,
-                                  const std::optional<RigShowSetlist>& setlist, std::time_t now,
+SetClockReadout SetClock::readout(const std::optional<RigPosition>& position,
+                                  const std::optional<RigSetlistInfo>& setlist, std::time_t now,
                                   const TimeZone& calendar) {
   const std::optional<int64_t> curfew = setlist ? setlist->curfewMinute : std::nullopt;
   if (!position) return readout(now, std::nullopt, std::nullopt, std::nullopt, curfew, calendar);
 
   std::optional<double> sinceStart;
-  if (position->setStartHostNs != 0 && position->rigHostNs >= position->setStartHostNs) {
+  // Host times come from the network: a start at or below 0 is no start, and
+  // with a positive start the difference cannot overflow.
+  if (position->setStartHostNs > 0 && position->rigHostNs >= position->setStartHostNs) {
     sinceStart = static_cast<double>(position->rigHostNs - position->setStartHostNs) / 1e9;
   }
   double songLeft = finiteOrZero(position->endSeconds - position->seconds);

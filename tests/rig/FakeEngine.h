@@ -12,7 +12,8 @@ class FakeEngine : public RigEngine {
   explicit FakeEngine(MainQueue& main) : main_(main) {}
 
   RigClock clock;
-  std::optional<RigDocument> song, upcoming, setlist;
+  std::optional<RigSong> song, upcoming;
+  std::optional<RigSetlistInfo> setlist;
   std::optional<RigStageMessage> message;
   std::map<Uuid, ScoreBlob> scores;
   std::map<Uuid, std::map<Uuid, ScoreBlob>> marks;
@@ -24,9 +25,9 @@ class FakeEngine : public RigEngine {
   int saves = 0;
 
   RigClock rigClock() override { return clock; }
-  std::optional<RigDocument> rigSong() override { return song; }
-  std::optional<RigDocument> rigUpcomingSong() override { return upcoming; }
-  std::optional<RigDocument> rigSetlistInfo() override { return setlist; }
+  std::optional<RigSong> rigSong() override { return song; }
+  std::optional<RigSong> rigUpcomingSong() override { return upcoming; }
+  std::optional<RigSetlistInfo> rigSetlistInfo() override { return setlist; }
   std::optional<RigStageMessage> stageMessage() override { return message; }
   std::map<Uuid, ScoreBlob> scoreBlobs() override { return scores; }
   std::map<Uuid, ScoreBlob> marksBlobs(const Uuid& p) override { return marks[p]; }

@@ -25,9 +25,8 @@ struct PublisherHarness {
 
   PublisherHarness() {
     main.setWakeUp([this] { wake.update([&] { ++posts; }); });
-    engine->setlist =
-        json::Value{{"name", "Friday"}, {"entries", json::Value::array({{{"title", "Opener"}}})}};
-    engine->song = json::Value{{"name", "Opener"}, {"endSeconds", 200.0}};
+    engine->setlist = test::rigSetlist("Friday", {"Opener"});
+    engine->song = test::rigSong("Opener", 200.0);
     publisher.server().transport().setBindAddress("127.0.0.1");
     publisher.server().allowRemoteControl = true;
     publisher.server().setPassphrase("backstage");
@@ -54,7 +53,7 @@ TEST(RigPublisher, APythonSatelliteFollowsTheRigEndToEnd) {
   const Uuid player = Uuid::random();
   const Uuid lane = Uuid::random();
   h.engine->marks[player][lane] = ScoreBlob::fromJson("{}");
-  h.engine->upcoming = json::Value{{"name", "Second / Encore"}};
+  h.engine->upcoming = test::rigSong("Second / Encore");
   h.engine->changed.emit();
   h.main.runDue();
   test::Subprocess sat({"/usr/bin/python3",
@@ -138,10 +137,10 @@ TEST(RigPublisher, ClocksFollowTheTimerAndChangesAtOnce) {
   EXPECT_EQ(h.publisher.server().counters().clocksSent - clocksBefore, 4);
   EXPECT_EQ(h.publisher.server().clock()->anchorSeconds, 42.0);
   // A change the engine announces republishes the documents.
-  h.engine->song = json::Value{{"name", "Second"}};
+  h.engine->song = test::rigSong("Second");
   h.engine->changed.emit();
   h.main.runDue();
-  EXPECT_EQ((*h.publisher.server().song())["name"], "Second");
+  EXPECT_EQ(h.publisher.server().song()->name, "Second");
   // Ten seconds of silence and the satellite is pruned.
   h.main.advance(h.clock, 10.6);
   EXPECT_TRUE(h.publisher.server().satellites().empty());
