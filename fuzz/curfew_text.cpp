@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "TavrinCore/rig/wire/RigSetClock.h"
 #include "TavrinCore/setlist/SetClock.h"
 
 using namespace tavrin;

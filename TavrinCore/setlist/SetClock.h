@@ -8,8 +8,6 @@
 #include <string_view>
 
 #include "TavrinCore/platform/TimeZone.h"
-#include "TavrinCore/rig/wire/RigPosition.h"
-#include "TavrinCore/rig/wire/RigSetlistInfo.h"
 
 namespace tavrin {
 
@@ -52,9 +50,6 @@ double secondsToCurfew(int64_t minute, std::time_t now, const TimeZone& calendar
 SetClockReadout readout(std::time_t now, std::optional<double> sinceStart,
                         std::optional<double> songLeft, std::optional<double> laterSeconds,
                         std::optional<int64_t> curfewMinute, const TimeZone& calendar);
-SetClockReadout readout(const std::optional<RigPosition>& position,
-                        const std::optional<RigSetlistInfo>& setlist, std::time_t now,
-                        const TimeZone& calendar);
 
 }  // namespace SetClock
 

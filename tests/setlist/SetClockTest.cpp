@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TavrinCore/rig/wire/RigSetClock.h"
 #include "TavrinCore/setlist/SetClock.h"
 
 namespace tavrin {
