@@ -90,4 +90,12 @@ std::shared_ptr<void> InProcessServiceDirectory::browse(const std::string& type,
   return b;
 }
 
+std::optional<ServiceAddress> InProcessServiceDirectory::resolve(const FoundService& service,
+                                                                 std::chrono::milliseconds) {
+  std::lock_guard lock(lock_);
+  for (const auto& e : entries_)
+    if (e.service == service) return ServiceAddress{"127.0.0.1", e.port};
+  return std::nullopt;
+}
+
 }  // namespace tavrin
