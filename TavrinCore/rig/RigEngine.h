@@ -28,8 +28,9 @@ class RigEngine {
   // A player's marks on the PDF lanes of the current song, one blob per lane.
   virtual std::map<Uuid, ScoreBlob> marksBlobs(const Uuid& player) = 0;
 
-  // Carries out a remote action. `command` actions must pass the remote
-  // command gate (the dispatcher's performRemote); the rest go to the engine.
+  // Carries out a remote action. The application routes it through the
+  // remote command gate (RemoteCommands::perform): `command` actions run only
+  // as stage-safe commands through the dispatcher, the rest go to the engine.
   virtual void performRemote(const RemoteAction& action) = 0;
   // Stores a satellite's display settings in the show's player (one setlist
   // edit, saved like every setlist edit).

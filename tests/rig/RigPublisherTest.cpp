@@ -118,7 +118,12 @@ TEST(RigPublisher, OscsendControlsTheRigOnlyWhenAllowed) {
   EXPECT_EQ(h.engine->performed[0].kind, RemoteAction::Kind::play);
   oscsend({"/tavrin/command/app.quit", "i", "1"});
   EXPECT_EQ(h.engine->performed.size(), 1u);
+  EXPECT_TRUE(h.engine->commandsRun.empty());
   EXPECT_GE(h.publisher.server().counters().refusedActions, 2);
+  // A stage command runs once, through the dispatcher, never as an engine action.
+  oscsend({"/tavrin/command/transport.toggle-play", "i", "1"});
+  EXPECT_EQ(h.engine->commandsRun, std::vector<CommandInvocation>{{"transport.toggle-play"}});
+  EXPECT_EQ(h.engine->performed.size(), 1u);
 }
 
 TEST(RigPublisher, ClocksFollowTheTimerAndChangesAtOnce) {
