@@ -173,8 +173,17 @@ TEST(RigServer, ProofAttemptsAreRateLimitedPerSatellite) {
 
 TEST(RigServer, PingsAreAnsweredAtOnceAndSilentSatellitesPruned) {
   RigHarness h;
+  // The network pane watches the satellites and the counters.
+  std::vector<size_t> satelliteCounts;
+  auto watchSatellites = h.server.subscribeSatellites(
+      [&](const std::vector<RigServer::Satellite>& list) { satelliteCounts.push_back(list.size()); });
+  std::vector<int64_t> pingCounts;
+  auto watchCounters = h.server.subscribeCounters(
+      [&](const RigServer::Counters& c) { pingCounts.push_back(c.pingsAnswered); });
   FakeSatellite sat(h.port);
   join(h, sat);
+  ASSERT_FALSE(satelliteCounts.empty());
+  EXPECT_EQ(satelliteCounts.front(), 1u);
   drain(h, sat);
   sat.send(OSCMessage(RigProtocol::ping, {2.5f, int64_t(5000), int64_t(-7), true}));
   auto pong = sat.receive();
@@ -198,6 +207,11 @@ TEST(RigServer, PingsAreAnsweredAtOnceAndSilentSatellitesPruned) {
   h.clock.advanceNanos(1);
   h.server.prune();
   EXPECT_TRUE(h.server.satellites().empty());
+  EXPECT_EQ(satelliteCounts.back(), 0u);
+  // Every event notifies once; a counter only ever grows by 1.
+  ASSERT_FALSE(pingCounts.empty());
+  EXPECT_EQ(pingCounts.back(), h.server.counters().pingsAnswered);
+  for (size_t i = 1; i < pingCounts.size(); ++i) EXPECT_LE(pingCounts[i] - pingCounts[i - 1], 1);
 }
 
 TEST(RigServer, ClockGoesOutOnChangeForceAndHeartbeat) {
