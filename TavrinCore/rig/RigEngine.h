@@ -18,7 +18,8 @@ class RigEngine {
 
   virtual RigClock rigClock() = 0;
   // The current song, the upcoming song and the setlist as satellites receive
-  // them, with their score lanes filled in; nothing when there is none.
+  // them (score lanes with their load errors; the publisher fills in each
+  // lane's blob from scoreBlobs()); nothing when there is none.
   virtual std::optional<RigSong> rigSong() = 0;
   virtual std::optional<RigSong> rigUpcomingSong() = 0;
   virtual std::optional<RigSetlistInfo> rigSetlistInfo() = 0;

@@ -142,10 +142,23 @@ TEST(RigPublisher, ClocksFollowTheTimerAndChangesAtOnce) {
   EXPECT_EQ(h.publisher.server().counters().clocksSent - clocksBefore, 4);
   EXPECT_EQ(h.publisher.server().clock()->anchorSeconds, 42.0);
   // A change the engine announces republishes the documents.
-  h.engine->song = test::rigSong("Second");
+  RigSong second = test::rigSong("Second");
+  const ScoreLane loaded(Uuid::random(), "Bass", "Bass.pdf", {}, 0, {}, std::nullopt);
+  const ScoreLane failed(Uuid::random(), "Keys", "Keys.musicxml", {}, 0, {}, std::nullopt);
+  second.scoreLanes = {RigScoreLane::make(loaded, 99, 99),
+                       RigScoreLane::make(failed, 0, 0, "The file is missing")};
+  h.engine->scores[loaded.id] = ScoreBlob::fromJson(std::string(5000, 'x'));
+  h.engine->song = second;
   h.engine->changed.emit();
   h.main.runDue();
-  EXPECT_EQ(h.publisher.server().song()->name, "Second");
+  const auto& published = *h.publisher.server().song();
+  EXPECT_EQ(published.name, "Second");
+  // Each lane names the blob the rig holds for it.
+  EXPECT_EQ(published.scoreLanes[0].hash, h.engine->scores[loaded.id].hash);
+  EXPECT_EQ(published.scoreLanes[0].chunkCount, int64_t(h.engine->scores[loaded.id].count()));
+  EXPECT_EQ(published.scoreLanes[1].hash, 0u);
+  EXPECT_EQ(published.scoreLanes[1].chunkCount, 0);
+  EXPECT_EQ(published.scoreLanes[1].error, "The file is missing");
   // Ten seconds of silence and the satellite is pruned.
   h.main.advance(h.clock, 10.6);
   EXPECT_TRUE(h.publisher.server().satellites().empty());
