@@ -209,8 +209,8 @@ struct Resolution {
   std::optional<ServiceAddress> address;
 
   static void callback(AvahiServiceResolver*, AvahiIfIndex iface, AvahiProtocol,
-                       AvahiResolverEvent event, const char*, const char*, const char*,
-                       const char*, const AvahiAddress* address, uint16_t port, AvahiStringList*,
+                       AvahiResolverEvent event, const char*, const char*, const char*, const char*,
+                       const AvahiAddress* address, uint16_t port, AvahiStringList*,
                        AvahiLookupResultFlags, void* self) {
     auto* me = static_cast<Resolution*>(self);
     std::optional<ServiceAddress> found;

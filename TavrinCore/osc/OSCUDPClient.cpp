@@ -119,8 +119,8 @@ void OSCUDPClient::start() {
     }
     std::error_code ec;
     asio::ip::udp::resolver resolver(impl->io);
-    auto results = resolver.resolve(host, std::to_string(port),
-                                    asio::ip::resolver_base::numeric_service, ec);
+    auto results =
+        resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::numeric_service, ec);
     if (ec || results.empty()) {
       report({OSCClientState::Kind::failed,
               fmt::format(T::kHostNotFound, host, ec ? ec.message() : "no address")});

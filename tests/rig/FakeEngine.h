@@ -44,7 +44,8 @@ class FakeEngine : public RigEngine {
   // As the application wires it: commands through the remote gate of the
   // dispatcher, every other action to the engine.
   void performRemote(const RemoteAction& a) override {
-    RemoteCommands::perform(dispatcher, a, [this](const RemoteAction& x) { performed.push_back(x); });
+    RemoteCommands::perform(dispatcher, a,
+                            [this](const RemoteAction& x) { performed.push_back(x); });
   }
   void applyPlayerDisplay(const RigDisplayUpdate& u) override {
     auto it = players.find(u.playerID);

@@ -163,8 +163,8 @@ TEST(RigDocuments, PartsAndScoreLanes) {
     int64_t tick;
     std::optional<int> part;
   };
-  const Case cases[] = {{-1, std::nullopt}, {0, 0},  {959, 0},  {960, 1},
-                        {4000, 2},          {9599, 2}, {9600, std::nullopt}};
+  const Case cases[] = {{-1, std::nullopt},  {0, 0}, {959, 0}, {960, 1}, {4000, 2}, {9599, 2},
+                        {9600, std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tick);
     EXPECT_EQ(song.part(c.tick), c.part);

@@ -175,8 +175,10 @@ TEST(RigServer, PingsAreAnsweredAtOnceAndSilentSatellitesPruned) {
   RigHarness h;
   // The network pane watches the satellites and the counters.
   std::vector<size_t> satelliteCounts;
-  auto watchSatellites = h.server.subscribeSatellites(
-      [&](const std::vector<RigServer::Satellite>& list) { satelliteCounts.push_back(list.size()); });
+  auto watchSatellites =
+      h.server.subscribeSatellites([&](const std::vector<RigServer::Satellite>& list) {
+        satelliteCounts.push_back(list.size());
+      });
   std::vector<int64_t> pingCounts;
   auto watchCounters = h.server.subscribeCounters(
       [&](const RigServer::Counters& c) { pingCounts.push_back(c.pingsAnswered); });

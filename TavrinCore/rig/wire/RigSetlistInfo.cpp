@@ -74,10 +74,10 @@ RigSetlistInfo RigSetlistInfo::decode(const json::Reader& r) {
   r.expectObject();
   RigSetlistInfo info;
   info.name = r.string("name");
-  for (const auto& e : r.array("entries")) info.entries.push_back(RigSetlistEntry::decode(e));
+  r.array("entries");  // required, even when empty
+  info.entries = rigjson::listOf<RigSetlistEntry>(r, "entries");
   info.revision = rigjson::unsigned32(r, "revision");
-  if (auto players = r.optArray("players"))
-    for (const auto& p : *players) info.players.push_back(Player::decode(p));
+  info.players = rigjson::listOf<Player>(r, "players");
   info.curfewMinute = r.optInteger("curfewMinute");
   return info;
 }
@@ -85,13 +85,9 @@ RigSetlistInfo RigSetlistInfo::decode(const json::Reader& r) {
 json::Value RigSetlistInfo::encode() const {
   json::Value v = json::Value::object();
   v["name"] = name;
-  json::Value entryList = json::Value::array();
-  for (const auto& e : entries) entryList.push_back(e.encode());
-  v["entries"] = std::move(entryList);
+  v["entries"] = rigjson::encodeList(entries);
   v["revision"] = revision;
-  json::Value playerList = json::Value::array();
-  for (const auto& p : players) playerList.push_back(p.encode());
-  v["players"] = std::move(playerList);
+  v["players"] = rigjson::encodeList(players);
   if (curfewMinute) v["curfewMinute"] = *curfewMinute;
   return v;
 }

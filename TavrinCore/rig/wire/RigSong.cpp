@@ -8,24 +8,8 @@
 
 namespace tavrin {
 
-namespace {
-
-template <class T>
-std::vector<T> listOf(const json::Reader& r, std::string_view key) {
-  std::vector<T> out;
-  if (auto items = r.optArray(key))
-    for (const auto& item : *items) out.push_back(T::decode(item));
-  return out;
-}
-
-template <class T>
-json::Value encodeList(const std::vector<T>& items) {
-  json::Value a = json::Value::array();
-  for (const auto& item : items) a.push_back(item.encode());
-  return a;
-}
-
-}  // namespace
+using rigjson::encodeList;
+using rigjson::listOf;
 
 RigSong RigSong::from(const Song& song, double endSeconds, double lengthSeconds, int32_t index,
                       uint32_t revision, const std::optional<TimecodeDomain>& timecode,
