@@ -257,3 +257,19 @@ TEST(RigDocuments, DisplaySwitchesReadLeniently) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+// The fuzzer's seeds are real documents: each one reads.
+TEST(RigDocuments, TheFuzzSeedsRead) {
+  const std::string folder = std::string(TAVRIN_TEST_SOURCE_DIR) + "/../fuzz/corpus/rig_document/";
+  const auto read = [&](const char* name) { return json::readFile(folder + name); };
+  const RigClock clock = RigClock::decode(json::Reader(read("clock.json")));
+  EXPECT_EQ(clock.landing->id, 5u);
+  EXPECT_EQ(RigSetlistInfo::decode(json::Reader(read("setlist.json"))).curfewMinute, 1380);
+  const RigSong song = RigSong::decode(json::Reader(read("song_old.json")));
+  EXPECT_EQ(song.transposition, 24);
+  EXPECT_EQ(song.displaySwitches.size(), 1u);
+}
+
+}  // namespace tavrin
