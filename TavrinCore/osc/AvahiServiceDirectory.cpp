@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "TavrinCore/osc/NetworkName.h"
 #include "TavrinCore/osc/ServiceDirectory.h"
 #include "TavrinCore/osc/Texts.h"
 
@@ -129,13 +130,12 @@ struct Browse {
     switch (event) {
       case AVAHI_BROWSER_NEW:
         // Names from the network are shown as plain text, capped.
-        me->found.push_back({std::string(name).substr(0, 64), type, domain, iface});
+        me->found.push_back({networkName(name), type, domain, iface});
         me->report();
         break;
       case AVAHI_BROWSER_REMOVE:
         std::erase_if(me->found, [&](const FoundService& f) {
-          return f.name == std::string(name).substr(0, 64) && f.domain == domain &&
-                 f.interfaceIndex == iface;
+          return f.name == networkName(name) && f.domain == domain && f.interfaceIndex == iface;
         });
         me->report();
         break;

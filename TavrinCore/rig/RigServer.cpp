@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TavrinCore/osc/NetworkName.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/rig/Texts.h"
 #include "TavrinCore/rig/wire/RigAuth.h"
@@ -39,18 +40,6 @@ uint32_t bump(uint32_t v) {
 }
 
 }  // namespace
-
-std::string capName(const std::string& name, size_t maxCharacters) {
-  size_t chars = 0, i = 0;
-  while (i < name.size() && chars < maxCharacters) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (i + len > name.size()) break;
-    i += len;
-    ++chars;
-  }
-  return name.substr(0, i);
-}
 
 bool remoteCommandAllowed(const std::string& id) {
   return !id.starts_with("app.") && id != "view.performance" && id != "transport.go-to-position";
@@ -321,7 +310,7 @@ void RigServer::handleHello(const OSCMessage& m, const OSCPeer& from, int64_t at
   const auto& args = m.arguments;
   std::string name = T::kDefaultSatelliteName;
   if (!args.empty() && args[0].stringValue())
-    name = capName(*args[0].stringValue(), kMaxNameLength);
+    name = networkName(*args[0].stringValue(), kMaxNameLength);
   PlayerPick pick = std::make_pair(Pick::none, Uuid{});
   if (args.size() >= 3) pick = playerPick(args[2]);
   const SatelliteDevice device =

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "TavrinCore/osc/NetworkName.h"
 #include "TavrinCore/osc/OSCUDPServer.h"
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/Json.h"
@@ -80,7 +81,7 @@ class RigServer {
 
   // Bounds that keep a hostile network from growing the rig's tables.
   static constexpr size_t kMaxSatellites = 64;
-  static constexpr size_t kMaxNameLength = 64;  // characters of a hello's name
+  static constexpr size_t kMaxNameLength = kMaxNetworkNameCharacters;
   static constexpr size_t kMaxUploadsPerSender = 8;
   static constexpr int64_t kUploadExpiryNs = 30'000'000'000;
   // Proof attempts per satellite within kAuthWindowNs.
@@ -247,8 +248,5 @@ class RigServer {
 // Remote commands that the stage may never run, whatever the command table
 // says: application commands ("app.") and two fixed ids.
 bool remoteCommandAllowed(const std::string& id);
-
-// Cuts a name from the network to kMaxNameLength characters of valid UTF-8.
-std::string capName(const std::string& name, size_t maxCharacters);
 
 }  // namespace tavrin
