@@ -130,12 +130,14 @@ struct Browse {
     switch (event) {
       case AVAHI_BROWSER_NEW:
         // Names from the network are shown as plain text, capped.
-        me->found.push_back({networkName(name), type, domain, iface});
+        me->found.push_back({networkName(name), type, domain, iface,
+                             networkName(name) == name ? std::string() : std::string(name)});
         me->report();
         break;
       case AVAHI_BROWSER_REMOVE:
         std::erase_if(me->found, [&](const FoundService& f) {
-          return f.name == networkName(name) && f.domain == domain && f.interfaceIndex == iface;
+          return (f.serviceName.empty() ? f.name : f.serviceName) == name && f.domain == domain &&
+                 f.interfaceIndex == iface;
         });
         me->report();
         break;
@@ -244,8 +246,10 @@ std::optional<ServiceAddress> AvahiServiceDirectory::resolve(const FoundService&
     Impl::Locked lock(*impl_);
     resolver = avahi_service_resolver_new(
         impl_->client, service.interfaceIndex < 0 ? AVAHI_IF_UNSPEC : service.interfaceIndex,
-        AVAHI_PROTO_UNSPEC, service.name.c_str(), service.type.c_str(), service.domain.c_str(),
-        AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), Resolution::callback, resolution.get());
+        AVAHI_PROTO_UNSPEC,
+        service.serviceName.empty() ? service.name.c_str() : service.serviceName.c_str(),
+        service.type.c_str(), service.domain.c_str(), AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0),
+        Resolution::callback, resolution.get());
   }
   if (!resolver) return std::nullopt;
   std::optional<ServiceAddress> out;

@@ -20,7 +20,7 @@ class InProcessServiceDirectory::Advertiser : public ServiceAdvertiser {
     {
       std::lock_guard lock(d_.lock_);
       chosen = d_.freeName(name, type);
-      d_.entries_.push_back({owner_, {chosen, type, "local", -1}, port});
+      d_.entries_.push_back({owner_, {chosen, type, "local", -1, {}}, port});
     }
     if (chosen != name && d_.onLog_) d_.onLog_(fmt::format(T::kAdvertRenamed, name, chosen));
     d_.announce();

@@ -15,10 +15,13 @@ namespace tavrin {
 
 // A service as found on the local network: its name and where it lives.
 struct FoundService {
-  std::string name;
+  std::string name;  // as shown: plain text, capped
   std::string type;
   std::string domain;
   int32_t interfaceIndex = -1;
+  // The name exactly as the network gave it, for looking the service up;
+  // empty when it is the shown name.
+  std::string serviceName = {};
   bool operator==(const FoundService&) const = default;
 };
 
