@@ -554,6 +554,8 @@ void AlsaClient::handle(const snd_seq_event_t& ev, bool& setupChanged) {
 std::unique_ptr<MIDISystem> openAlsaMIDISystem(const HostClock& clock) {
   snd_seq_t* seq = nullptr;
   if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return nullptr;
+  // The connection that lists endpoints shows in other programs' lists too.
+  snd_seq_set_client_name(seq, texts::midiSystem::kListingClient);
   return std::make_unique<AlsaMIDISystem>(clock, seq);
 }
 

@@ -15,6 +15,9 @@ inline constexpr const char* kFailedEnd = ")";
 // An endpoint whose name cannot be read: "MIDI " and its reference.
 inline constexpr const char* kUnnamedEndpoint = "MIDI ";
 
+// The sequencer client that only lists endpoints.
+inline constexpr const char* kListingClient = "Pellion Devices";
+
 // Thread names.
 inline constexpr const char* kReceiveThread = "Tavrin MIDI in";
 inline constexpr const char* kLoopbackThread = "Tavrin MIDI loop";
