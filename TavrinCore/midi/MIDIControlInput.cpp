@@ -178,6 +178,11 @@ std::vector<MIDISourceTraffic> MIDIControlInput::traffic() const {
   return out;
 }
 
+int32_t MIDIControlInput::uniqueID(const MIDISystem& system, MIDIEndpointRef endpoint) {
+  const auto info = system.endpoint(endpoint);
+  return info ? info->uniqueID : 0;
+}
+
 std::vector<MIDISourceName> MIDIControlInput::allSources(const MIDISystem& system) {
   std::vector<MIDISourceName> out;
   for (const auto& s : system.sources()) out.push_back({s.uniqueID, s.name});

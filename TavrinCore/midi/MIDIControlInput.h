@@ -73,6 +73,8 @@ class MIDIControlInput {
   // Every source heard since creation, busiest first (then by id).
   std::vector<MIDISourceTraffic> traffic() const;
 
+  // The unique id of an endpoint; 0 for 0 and for an endpoint that is gone.
+  static int32_t uniqueID(const MIDISystem& system, MIDIEndpointRef endpoint);
   // The sources the system lists, in its order.
   static std::vector<MIDISourceName> allSources(const MIDISystem& system);
   // Unique ids of the sources of the device (sequencer client) an endpoint

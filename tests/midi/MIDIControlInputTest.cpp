@@ -265,6 +265,8 @@ TEST(MIDIControlInput, SharingMapFirstRoleWins) {
   };
   EXPECT_EQ(map, expected);
   EXPECT_TRUE(MIDIControlInput::sourceIDs(system, 0).empty());
+  EXPECT_EQ(MIDIControlInput::uniqueID(system, outA), MIDISystem::stableID("Interface", "Out A"));
+  EXPECT_EQ(MIDIControlInput::uniqueID(system, 0), 0);
   EXPECT_EQ(MIDIControlInput::allSources(system).size(), 3u);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "TavrinCore/platform/midi/LoopbackMIDI.h"
@@ -205,6 +207,53 @@ TEST(LoopbackMIDI, FullQueueDropsAndCounts) {
   EXPECT_EQ(system.deliverDue(), LoopbackMIDISystem::kQueueCapacity);
   // Room again once delivered.
   EXPECT_TRUE(client->sendFromSource(source, {many.data(), 1}));
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+// Two threads send (the MIDI sender and a panic from the main thread) while a
+// third delivers: every message arrives once, each sender's in its order.
+TEST(LoopbackMIDI, ConcurrentSendersLoseNothing) {
+  ManualHostClock clock(1);
+  LoopbackMIDISystem system(clock);
+  auto client = system.createClient("Pellion", nullptr);
+  const MIDIPortRef out = client->createOutputPort("Pellion Out");
+  system.addDevice("A", {}, {"A In"});
+  system.addDevice("B", {}, {"B In"});
+  const MIDIEndpointRef a = system.endpointNamed("A", "A In");
+  const MIDIEndpointRef b = system.endpointNamed("B", "B In");
+  constexpr int kEach = 5000;
+  std::atomic<int> running{2};
+  auto sender = [&](MIDIEndpointRef to) {
+    for (int i = 0; i < kEach; ++i) {
+      MIDIPacket p{0,
+                   1,
+                   {midiWords::word(0xB0, static_cast<uint8_t>(i % 128),
+                                    static_cast<uint8_t>(i / 128 % 128), 3),
+                    0}};
+      while (!client->send(out, to, {&p, 1})) {
+      }
+    }
+    --running;
+  };
+  std::thread first(sender, a);
+  std::thread second(sender, b);
+  while (running.load() > 0) system.deliverDue();
+  first.join();
+  second.join();
+  system.deliverDue();
+  const auto all = system.deliveries();
+  ASSERT_EQ(all.size(), 2u * kEach);
+  int nextA = 0, nextB = 0;
+  for (const auto& d : all) {
+    int& next = d.endpoint == a ? nextA : nextB;
+    EXPECT_EQ(d.bytes, (std::vector<uint8_t>{0xB0, static_cast<uint8_t>(next % 128),
+                                             static_cast<uint8_t>(next / 128 % 128)}));
+    ++next;
+  }
+  EXPECT_EQ(system.droppedSends(), 0);
 }
 
 }  // namespace tavrin

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "TavrinCore/platform/midi/MIDISentLog.h"
 #include "support/RealtimeGuard.h"
 
@@ -56,6 +59,38 @@ TEST(MIDISentLog, WildStampsNeverMatchAcrossTheRange) {
   log.note(kNoteOn, INT64_MAX);
   EXPECT_FALSE(log.takeEcho(kNoteOn, INT64_MIN));
   EXPECT_TRUE(log.takeEcho(kNoteOn, INT64_MAX - MIDISentLog::window));
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+// The sender notes while a receive thread takes echoes: every word noted is
+// taken at most once, and a word never pairs with another message's time.
+TEST(MIDISentLog, NotingAndTakingOnTwoThreads) {
+  MIDISentLog log;
+  constexpr int kRounds = 20000;
+  std::atomic<bool> done{false};
+  std::atomic<int> taken{0};
+  std::thread receiver([&] {
+    while (!done.load()) {
+      // Words with value v are noted at time v * 1 s, so a match at another
+      // time would be a torn read.
+      for (uint32_t v = 0; v < 8; ++v)
+        if (log.takeEcho(0x20B00700u | v, static_cast<int64_t>(v) * 1'000'000'000)) ++taken;
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    const auto v = static_cast<uint32_t>(i % 8);
+    log.note(0x20B00700u | v, static_cast<int64_t>(v) * 1'000'000'000);
+  }
+  done.store(true);
+  receiver.join();
+  int rest = 0;
+  for (uint32_t v = 0; v < 8; ++v)
+    while (log.takeEcho(0x20B00700u | v, static_cast<int64_t>(v) * 1'000'000'000)) ++rest;
+  EXPECT_LE(taken.load() + rest, kRounds);
+  EXPECT_LE(rest, MIDISentLog::kSlots);
 }
 
 }  // namespace tavrin
