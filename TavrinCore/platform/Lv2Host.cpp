@@ -38,10 +38,18 @@ struct World {
   std::string path;
 };
 
-// Replaced worlds stay alive: instances made from them still point into them.
+// Replaced worlds stay alive until the process ends: instances made from
+// them still point into them.
+struct Worlds {
+  std::vector<World> all;
+  ~Worlds() {
+    for (auto& w : all) lilv_world_free(w.world);
+  }
+};
+
 std::vector<World>& worlds() {
-  static std::vector<World> all;
-  return all;
+  static Worlds worlds;
+  return worlds.all;
 }
 
 // Caller holds worldLock.
