@@ -213,6 +213,11 @@ std::vector<int64_t> MixBox::readAheads() const {
   return out;
 }
 
+void MixBox::storeReadAheads(StemProgram& program) const {
+  for (size_t i = 0; i < program.readAheads.size(); ++i)
+    program.readAheads[i]->store(i < tracks.size() ? tracks[i]->latency : 0);
+}
+
 std::vector<std::shared_ptr<PluginUnit>> MixBox::allUnits() const {
   std::vector<std::shared_ptr<PluginUnit>> out;
   for (const auto& t : tracks) out.insert(out.end(), t->units.begin(), t->units.end());

@@ -102,6 +102,10 @@ class MixBox {
 
   // Each track's plug-in latency: how far its stem is read ahead.
   std::vector<int64_t> readAheads() const;
+  // Main thread: the program's read-ahead words take readAheads, one per
+  // slot (0 past the box's tracks), so the stem reader stages each slot that
+  // far ahead and its effects' output lines up with the song.
+  void storeReadAheads(StemProgram& program) const;
   std::vector<std::shared_ptr<PluginUnit>> allUnits() const;
   // 0 at -60 dB and below.
   static float linear(double db);

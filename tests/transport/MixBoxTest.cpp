@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "RendererRig.h"
+#include "TavrinCore/placement/GainEnvelopeTable.h"
 #include "TavrinCore/platform/Lv2Host.h"
 #include "TavrinCore/plugins/PluginCatalog.h"
 #include "TavrinCore/transport/MixBox.h"
@@ -59,6 +60,7 @@ struct Units {
     return [this](const PluginInsert& i) {
       auto& unit = loaded[i.id];
       if (!unit) unit = std::make_shared<PluginUnit>(i.component, kRate, i.state);
+      unit->bypassed.store(i.isBypassed ? 1 : 0);
       return unit;
     };
   }
@@ -157,9 +159,14 @@ struct MixRig {
     f.mix = std::move(box);
     rig.renderer.publish(std::make_shared<TransportConfig>(std::move(f)));
   }
-  void play() {
+  void play(int64_t readAhead = 0) {
     TransportCommand seek(Kind::seek);
     seek.stageID = rig.offer(0, 0);
+    // Slot 0 staged ahead by its effects' latency, as the stem reader does.
+    if (readAhead > 0) {
+      rig.streamer.set(0).rings[0]->reset(readAhead, std::numeric_limits<int64_t>::max(), 1);
+      rig.producer->refill();
+    }
     ASSERT_TRUE(rig.renderer.push(seek));
     ASSERT_TRUE(rig.renderer.push(TransportCommand(Kind::play)));
   }
@@ -254,6 +261,39 @@ TEST(MixBox, AReplacedBoxRingsForItsTailThenGoesAndACutSilencesEffects) {
   EXPECT_EQ(m.rig.renderer.chainsCutAck.load(), 1);
   const int64_t songFrame = m.runner.sampleTime() - 640;
   for (size_t k = 0; k < 640; ++k) ASSERT_EQ(out[0][k], pulse(songFrame + int64_t(k))) << k;
+}
+
+TEST(MixBox, LatencyIsReadAheadAndFadesFollowTheDelayedSound) {
+  MixRig m;
+  PluginInsert limiter = insert(kLimiter);
+  limiter.isBypassed = true;  // an exact delay by the reported latency
+  Song song = songOf({track("Vox", {limiter}), track("B"), track("C")});
+  auto box = MixBox::build(1, song, m.rig.program->id, {1, 2, 1}, kRate, 48000, std::nullopt,
+                           m.units.provider());
+  const int64_t latency = box->tracks[0]->latency;
+  ASSERT_GT(latency, 0);
+  box->storeReadAheads(*m.rig.program);
+  EXPECT_EQ(m.rig.program->readAheads[0]->load(), latency);
+  EXPECT_EQ(m.rig.program->readAheads[1]->load(), 0);
+
+  // Half gain up to song frame 48,000, full gain after.
+  auto envelopes = std::make_shared<const GainEnvelopeTable>(
+      std::vector<std::vector<GainPiece>>{{{0, 48000, 0.5f, 0.5f}}, {}, {}},
+      std::vector<GainPiece>{});
+  TransportConfig::Fields f = test::configFields(m.nextConfig++);
+  f.mix = box;
+  f.envelopes = envelopes;
+  m.rig.renderer.publish(std::make_shared<TransportConfig>(std::move(f)));
+  m.play(latency);
+  const auto out = m.render(96000, 256);
+  // The effect's output at song frame F is the stem's frame F, shaped by the
+  // envelope at F: the fade stops at 48,000 on the sound, which the envelope
+  // lookup reaches when the program's own frame is 48,000 minus the latency.
+  for (int64_t F = 0; F < 96000; ++F) {
+    const float want = F < latency ? 0.0f : pulse(F) * (F < 48000 ? 0.5f : 1.0f);
+    ASSERT_EQ(out[0][static_cast<size_t>(F)], want) << F;
+    ASSERT_EQ(out[1][static_cast<size_t>(F)], want) << F;
+  }
 }
 
 }  // namespace
