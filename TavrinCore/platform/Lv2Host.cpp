@@ -88,13 +88,23 @@ UridMap& urids() {
   return *m;
 }
 
-LV2_URID mapUri(LV2_URID_Map_Handle, const char* uri) { return urids().map(uri); }
-const char* unmapUri(LV2_URID_Unmap_Handle, LV2_URID id) { return urids().unmap(id); }
+LV2_URID mapUri(LV2_URID_Map_Handle, const char* uri) {
+  return urids().map(uri);
+}
+const char* unmapUri(LV2_URID_Unmap_Handle, LV2_URID id) {
+  return urids().unmap(id);
+}
 
 // Paths in a plug-in's state are kept as the plug-in gave them.
-char* abstractPath(LV2_State_Map_Path_Handle, const char* path) { return strdup(path); }
-char* absolutePath(LV2_State_Map_Path_Handle, const char* path) { return strdup(path); }
-void freePath(LV2_State_Free_Path_Handle, char* path) { free(path); }
+char* abstractPath(LV2_State_Map_Path_Handle, const char* path) {
+  return strdup(path);
+}
+char* absolutePath(LV2_State_Map_Path_Handle, const char* path) {
+  return strdup(path);
+}
+void freePath(LV2_State_Free_Path_Handle, char* path) {
+  free(path);
+}
 
 std::string text(const LilvNode* node) {
   if (!node) return {};
@@ -230,10 +240,10 @@ std::unique_ptr<Instance> Instance::create(const std::string& uri, double sample
   im.rate = static_cast<float>(sampleRate);
   const LV2_URID intType = urids().map(LV2_ATOM__Int);
   const LV2_URID floatType = urids().map(LV2_ATOM__Float);
-  im.options[0] = {LV2_OPTIONS_INSTANCE, 0, urids().map(LV2_BUF_SIZE__maxBlockLength),
-                   sizeof(int32_t), intType, &im.maxBlock};
-  im.options[1] = {LV2_OPTIONS_INSTANCE, 0, urids().map(LV2_PARAMETERS__sampleRate),
-                   sizeof(float), floatType, &im.rate};
+  im.options[0] = {LV2_OPTIONS_INSTANCE, 0,       urids().map(LV2_BUF_SIZE__maxBlockLength),
+                   sizeof(int32_t),      intType, &im.maxBlock};
+  im.options[1] = {LV2_OPTIONS_INSTANCE, 0,         urids().map(LV2_PARAMETERS__sampleRate),
+                   sizeof(float),        floatType, &im.rate};
   im.options[2] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
   im.sequenceType = urids().map(LV2_ATOM__Sequence);
   im.chunkType = urids().map(LV2_ATOM__Chunk);
@@ -309,8 +319,12 @@ Instance::~Instance() {
   lilv_instance_free(impl_->instance);
 }
 
-const void* Instance::runDescriptor() const { return lilv_instance_get_descriptor(impl_->instance); }
-void* Instance::runHandle() const { return lilv_instance_get_handle(impl_->instance); }
+const void* Instance::runDescriptor() const {
+  return lilv_instance_get_descriptor(impl_->instance);
+}
+void* Instance::runHandle() const {
+  return lilv_instance_get_handle(impl_->instance);
+}
 
 double Instance::reportedLatency() const {
   if (latencyPort_ < 0) return 0.0;
@@ -403,8 +417,7 @@ bool Instance::restoreState(const std::vector<StateValue>& values) {
   RestoreContext ctx{&values};
   const LV2_Feature* features[] = {&impl_->mapPathFeature, &impl_->freePathFeat, nullptr};
   return iface->restore(lilv_instance_get_handle(impl_->instance), retrieveValue, &ctx,
-                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-                        features) == LV2_STATE_SUCCESS;
+                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features) == LV2_STATE_SUCCESS;
 }
 
 }  // namespace tavrin::lv2

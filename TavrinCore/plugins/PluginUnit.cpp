@@ -45,8 +45,8 @@ PluginUnit::PluginUnit(const PluginComponent& component, double sampleRate,
     throw PluginError(PluginError::Kind::notStereo, component);
   tailSeconds_ = PluginCatalog::tailSeconds(*info);
   try {
-    instance_ = lv2::Instance::create(info->uri, sampleRate,
-                                      static_cast<uint32_t>(maxFramesToRender));
+    instance_ =
+        lv2::Instance::create(info->uri, sampleRate, static_cast<uint32_t>(maxFramesToRender));
   } catch (const std::runtime_error& e) {
     throw PluginError(PluginError::Kind::instantiate, component, e.what());
   }
@@ -66,8 +66,7 @@ PluginUnit::PluginUnit(const PluginComponent& component, double sampleRate,
       context_.get(), instance_->runDescriptor(), instance_->runHandle(), instance_->audioIn(0),
       instance_->audioIn(1), instance_->audioOut(0), instance_->audioOut(1),
       instance_->inPlaceBroken() ? 1 : 0, static_cast<uint32_t>(maxFramesToRender));
-  if (!pullBlock_)
-    throw PluginError(PluginError::Kind::instantiate, component, "no render block");
+  if (!pullBlock_) throw PluginError(PluginError::Kind::instantiate, component, "no render block");
 
   // A plug-in reports its latency through a port it writes while running.
   instance_->runSilent(256);
@@ -95,8 +94,8 @@ bool PluginUnit::setParameter(std::string_view symbol, float value) {
   for (size_t i = 0; i < controlCount_; ++i) {
     if (ports[i].symbol != symbol) continue;
     if (!std::isfinite(value)) return false;
-    controls_[i].store(std::clamp(value, ports[i].minimum, std::max(ports[i].minimum,
-                                                                       ports[i].maximum)));
+    controls_[i].store(
+        std::clamp(value, ports[i].minimum, std::max(ports[i].minimum, ports[i].maximum)));
     parametersChanged.store(1);
     return true;
   }

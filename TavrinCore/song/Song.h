@@ -145,8 +145,7 @@ struct Song {
   template <class F>
   void mapInserts(F&& change) {
     for (const auto& flat : flattenedTracks())
-      if (!flat.track.inserts.empty())
-        mapInserts(tracks, flat.track.id, change);
+      if (!flat.track.inserts.empty()) mapInserts(tracks, flat.track.id, change);
     for (auto& fx : fxChannels)
       for (auto& insert : fx.inserts) change(insert);
   }

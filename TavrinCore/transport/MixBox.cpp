@@ -96,8 +96,8 @@ MixBox::Track::Track(std::vector<std::shared_ptr<PluginUnit>> units, int64_t lat
       previousPanRight(pan.right),
       tailFrames(tailFrames) {}
 
-MixBox::Bus::Bus(std::vector<std::shared_ptr<PluginUnit>> units, int64_t latency,
-                 float returnGain, bool muted, int64_t routing, int64_t tailFrames)
+MixBox::Bus::Bus(std::vector<std::shared_ptr<PluginUnit>> units, int64_t latency, float returnGain,
+                 bool muted, int64_t routing, int64_t tailFrames)
     : units(std::move(units)),
       latency(latency),
       returnGain(returnGain),
@@ -120,7 +120,8 @@ int64_t tailOf(const std::vector<std::unique_ptr<MixBox::Track>>& tracks,
 
 bool unitsIn(const std::vector<std::unique_ptr<MixBox::Track>>& tracks,
              const std::vector<std::unique_ptr<MixBox::Bus>>& buses) {
-  return std::any_of(tracks.begin(), tracks.end(), [](const auto& t) { return !t->units.empty(); }) ||
+  return std::any_of(tracks.begin(), tracks.end(),
+                     [](const auto& t) { return !t->units.empty(); }) ||
          std::any_of(buses.begin(), buses.end(), [](const auto& b) { return !b->units.empty(); });
 }
 

@@ -188,7 +188,7 @@ class TransportRenderer {
   HandOver<SoundCheckClip> soundChecks_;
   OutputTap* tap_ = nullptr;
   std::shared_ptr<StemProgram> installedProgram_;  // main side
-  std::vector<std::shared_ptr<MixBox>> boxes_;      // main side
+  std::vector<std::shared_ptr<MixBox>> boxes_;     // main side
 
   // Render-side state.
   StemStreamer* streamer_ = nullptr;

@@ -73,8 +73,7 @@ TEST(PluginUnit, BalanceTrimMeasuresItsGainAndRestoredStateRendersAlike) {
   run(*unit, a, a2, 64);
   run(*restored, b, b2, 64);
   EXPECT_EQ(std::memcmp(a.data() + frames - 64, b.data() + frames - 64, 64 * sizeof(float)), 0);
-  EXPECT_EQ(std::memcmp(a2.data() + frames - 64, b2.data() + frames - 64, 64 * sizeof(float)),
-            0);
+  EXPECT_EQ(std::memcmp(a2.data() + frames - 64, b2.data() + frames - 64, 64 * sizeof(float)), 0);
 }
 
 TEST(PluginUnit, BypassedLimiterPlaysTheInputDelayedByItsLatency) {
@@ -154,7 +153,8 @@ TEST(PluginUnit, RefusedStatesLeaveTheDefaults) {
   ASSERT_EQ(PluginState::read(bytes), good);
 
   plist::Dictionary wrongControl;
-  wrongControl["controls"] = plist::Value{plist::Dictionary{{"trim", plist::Value{std::string("3")}}}};
+  wrongControl["controls"] =
+      plist::Value{plist::Dictionary{{"trim", plist::Value{std::string("3")}}}};
   plist::Dictionary wrongValues;
   wrongValues["values"] = plist::Value{plist::Array{plist::Value{uint64_t{1}}}};
   plist::Dictionary endless;

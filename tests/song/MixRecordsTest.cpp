@@ -65,8 +65,7 @@ TEST(MixRecords, MixFixtureReadsEveryKeyAndDefaultAndWritesStableBytes) {
   EXPECT_EQ(SongFile::data(again), first);
   const json::Value written = json::parse(first);
   EXPECT_EQ(keysOf(written["fxChannels"][1]), "id,levelDb,name");
-  EXPECT_EQ(keysOf(written["fxChannels"][0]),
-            "colorIndex,id,inserts,isMuted,levelDb,name,output");
+  EXPECT_EQ(keysOf(written["fxChannels"][0]), "colorIndex,id,inserts,isMuted,levelDb,name,output");
   const auto& voxJson = written["tracks"][0]["group"]["children"][0]["track"];
   EXPECT_EQ(keysOf(voxJson["inserts"][0]), "component,id,isBypassed,state");
   EXPECT_EQ(keysOf(voxJson["inserts"][1]), "component,id");
@@ -112,8 +111,8 @@ TEST(MixRecords, RequiredKeysAndTypesFailTheRecord) {
     EXPECT_NE(errorOf(c.read), "no error");
   }
   // State text that is not Base64 is dropped like a state the plug-in refuses.
-  const auto insert = decodeText<PluginInsert>(std::string(R"({"id":")") + kID + "\"," +
-                                               component + R"(,"state":"@@@"})");
+  const auto insert = decodeText<PluginInsert>(std::string(R"({"id":")") + kID + "\"," + component +
+                                               R"(,"state":"@@@"})");
   EXPECT_EQ(insert.state, std::nullopt);
 }
 
@@ -147,7 +146,8 @@ TEST(MixRecords, SongOperationsWalkGroupsThenFXChannels) {
 
   song.mapInserts([](PluginInsert& i) { i.isBypassed = !i.isBypassed; });
   const auto after = song.allInserts();
-  for (size_t k = 0; k < after.size(); ++k) EXPECT_NE(after[k].insert.isBypassed, all[k].insert.isBypassed);
+  for (size_t k = 0; k < after.size(); ++k)
+    EXPECT_NE(after[k].insert.isBypassed, all[k].insert.isBypassed);
 
   EXPECT_EQ(song.fxChannel(*Uuid::parse(kID))->name, "Hall");
   EXPECT_EQ(song.fxChannel(Uuid::random()), std::nullopt);
@@ -184,11 +184,11 @@ TEST(PanLaw, GainsLabelsAndParsing) {
     const char* text;
     std::optional<double> pan;
   };
-  for (const auto& c : {Parse{" l30 ", -0.3}, Parse{"R 30", 0.3}, Parse{"c", 0.0},
-                        Parse{"0.5", 0.5}, Parse{"50", 0.5}, Parse{"1.5", 0.015},
-                        Parse{"-100", -1.0}, Parse{"L", std::nullopt}, Parse{"L-5", std::nullopt},
-                        Parse{"R101", std::nullopt}, Parse{"150", std::nullopt},
-                        Parse{"left", std::nullopt}}) {
+  for (const auto& c :
+       {Parse{" l30 ", -0.3}, Parse{"R 30", 0.3}, Parse{"c", 0.0}, Parse{"0.5", 0.5},
+        Parse{"50", 0.5}, Parse{"1.5", 0.015}, Parse{"-100", -1.0}, Parse{"L", std::nullopt},
+        Parse{"L-5", std::nullopt}, Parse{"R101", std::nullopt}, Parse{"150", std::nullopt},
+        Parse{"left", std::nullopt}}) {
     SCOPED_TRACE(c.text);
     const auto got = PanLaw::parse(c.text);
     ASSERT_EQ(got.has_value(), c.pan.has_value());

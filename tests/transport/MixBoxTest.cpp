@@ -25,7 +25,9 @@ PluginComponent component(const char* uri) {
   return PluginCatalog::component(*lv2::plugin(uri));
 }
 
-PluginInsert insert(const char* uri) { return {Uuid::random(), component(uri), std::nullopt, false}; }
+PluginInsert insert(const char* uri) {
+  return {Uuid::random(), component(uri), std::nullopt, false};
+}
 
 Track track(const char* name, std::vector<PluginInsert> inserts = {},
             std::vector<PluginSend> sends = {}, double pan = 0) {
@@ -79,12 +81,12 @@ TEST(MixBox, StructureLevelsRoutingsPansAndTails) {
   const PluginSend post{room.id, -6, false, true};
   const PluginSend silent{room.id, -60, false, true};
   const PluginSend deleted{Uuid::random(), 0, false, true};
-  const PluginInsert missing{Uuid::random(), {"aufx", "zzzz", "zzzz", "Gone", ""}, std::nullopt,
-                             false};
-  Song song = songOf({track("Vox", {insert(kLimiter), insert(kBalance)},
-                            {disabled, post, silent, deleted}, -1),
-                      track("Keys", {missing}, {}, -1)},
-                     {hall, room});
+  const PluginInsert missing{
+      Uuid::random(), {"aufx", "zzzz", "zzzz", "Gone", ""}, std::nullopt, false};
+  Song song = songOf(
+      {track("Vox", {insert(kLimiter), insert(kBalance)}, {disabled, post, silent, deleted}, -1),
+       track("Keys", {missing}, {}, -1)},
+      {hall, room});
   Units units;
   auto loadOrNothing = [&](const PluginInsert& i) -> std::shared_ptr<PluginUnit> {
     if (i.id == missing.id) return nullptr;
@@ -186,9 +188,9 @@ double energy(const std::vector<float>& v) {
 TEST(MixBox, SendsFeedTheBusAndTheReverbRingsOnAfterAStop) {
   MixRig m;
   FXChannel bus = fxChannel({}, 0, OutputRouting::deviceChannels(6, 2));
-  Song song = songOf({track("Vox", {insert(kBalance)}, {{bus.id, -6, false, true}}),
-                      track("B"), track("C")},
-                     {bus});
+  Song song = songOf(
+      {track("Vox", {insert(kBalance)}, {{bus.id, -6, false, true}}), track("B"), track("C")},
+      {bus});
   auto box = MixBox::build(1, song, m.rig.program->id, {1, 2, 1}, kRate, 480000, std::nullopt,
                            m.units.provider());
   m.post(box);
@@ -206,8 +208,8 @@ TEST(MixBox, SendsFeedTheBusAndTheReverbRingsOnAfterAStop) {
 
   // An echo on the bus keeps sounding after a stop (the ambience's short
   // room dies within a block of silence).
-  FXChannel hall = fxChannel({insert(kAmbience), insert(kDelay)}, 0,
-                             OutputRouting::deviceChannels(6, 2));
+  FXChannel hall =
+      fxChannel({insert(kAmbience), insert(kDelay)}, 0, OutputRouting::deviceChannels(6, 2));
   hall.id = bus.id;
   song.fxChannels = {hall};
   m.post(MixBox::build(2, song, m.rig.program->id, {1, 2, 1}, kRate, 480000, std::nullopt,
