@@ -180,10 +180,12 @@ void TransportRenderer::renderBlock(int64_t S, uint64_t H, int64_t N, float* con
   expectedNextSample_ = E;
   markerBuffer_.clear();
 
+  // While effects are being reset, nothing of theirs sounds: the tail goes.
+  cut_ = chainsCut.load() != 0;
+  if (cut_) tail_ = nullptr;
   takeSlots();
   while (auto command = commands_.pop()) take(*command);
   // The crossfade fader follows here once programs can retire.
-  cut_ = chainsCut.load() != 0;
 
   const Due due = chooseDue(S, E);
   if (!due.command) {
@@ -306,11 +308,17 @@ void TransportRenderer::install(const TransportConfig* config) noexcept {
   st_.configID = config->id();
   MixBox* box = config->mix();
   if (box != mix_) {
-    // The replaced box rings out on silence for as long as its tail lasts.
-    if (mix_ && mix_->hasUnits && mix_->tailFrames > 0) {
+    // A box replaced by one of another program (another song) rings out on
+    // silence for as long as its tail lasts; a rebuild for the same program
+    // carries on with the same sound and leaves no tail.
+    const bool otherProgram =
+        mix_ && (box ? box->programID != mix_->programID : mix_->programID != -1);
+    if (otherProgram && mix_->hasUnits && mix_->tailFrames >= 1 && !cut_) {
       tail_ = mix_;
       tailRemaining_ = mix_->tailFrames;
     }
+    // The program of the tail is live again: its new box plays it.
+    if (tail_ && box && box->programID == tail_->programID) tail_ = nullptr;
     mix_ = box;
   }
   configAck.store(config->id());

@@ -235,17 +235,27 @@ TEST(MixBox, AReplacedBoxRingsForItsTailThenGoesAndACutSilencesEffects) {
   m.play();
   m.render(9600);
   EXPECT_EQ(m.rig.renderer.mixAck.load(), 1);
-  // A box without effects replaces it: the old one rings out as the tail.
-  Song dry = songOf({track("Vox", {}, {}, 0.5), track("B"), track("C")});
-  m.post(MixBox::build(2, dry, m.rig.program->id, {1, 2, 1}, kRate, tail, std::nullopt,
+  // A rebuild for the same program leaves no tail.
+  m.post(MixBox::build(2, song, m.rig.program->id, {1, 2, 1}, kRate, tail, std::nullopt,
                        m.units.provider()));
   m.render(64);
   EXPECT_EQ(m.rig.renderer.mixAck.load(), 2);
-  EXPECT_EQ(m.rig.renderer.tailAck.load(), 1);
+  EXPECT_EQ(m.rig.renderer.tailAck.load(), 0);
+  // The box of another song replaces it: the old one rings out as the tail.
+  Song other = songOf({track("Vox", {}, {}, 0.5), track("B"), track("C")});
+  m.post(MixBox::build(3, other, m.rig.program->id + 1, {1, 2, 1}, kRate, tail, std::nullopt,
+                       m.units.provider()));
+  const auto ringing = m.render(64);
+  int reverb = 0;  // the tail's reverb adds to the plain stem
+  for (int64_t k = 0; k < 64; ++k)
+    reverb += ringing[0][size_t(k)] != pulse(m.runner.sampleTime() - 64 + k);
+  EXPECT_GT(reverb, 0);
+  EXPECT_EQ(m.rig.renderer.mixAck.load(), 3);
+  EXPECT_EQ(m.rig.renderer.tailAck.load(), 2);
   m.rig.renderer.collect();
   EXPECT_EQ(m.rig.renderer.retainedBoxes(), 2u);
   m.render(tail - 64 - 64);
-  EXPECT_EQ(m.rig.renderer.tailAck.load(), 1);
+  EXPECT_EQ(m.rig.renderer.tailAck.load(), 2);
   m.render(64);
   EXPECT_EQ(m.rig.renderer.tailAck.load(), 0);
   m.rig.renderer.collect();
@@ -253,7 +263,7 @@ TEST(MixBox, AReplacedBoxRingsForItsTailThenGoesAndACutSilencesEffects) {
 
   // Cut: the track's effects stop at the next callback and it plays dry.
   Song wet = songOf({track("Vox", {insert(kBalance)}), track("B"), track("C")});
-  auto box = MixBox::build(3, wet, m.rig.program->id, {1, 2, 1}, kRate, tail, std::nullopt,
+  auto box = MixBox::build(4, wet, m.rig.program->id, {1, 2, 1}, kRate, tail, std::nullopt,
                            m.units.provider());
   box->tracks[0]->units[0]->setParameter("trim", -20);
   m.post(box);
