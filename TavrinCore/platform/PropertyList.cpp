@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace tavrin::plist {
 
@@ -15,82 +16,184 @@ struct Owned {
   }
 };
 
-std::optional<Value> convert(plist_t node, int depth) {
-  if (!node || depth < 0) return std::nullopt;
-  switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-      uint8_t v = 0;
-      plist_get_bool_val(node, &v);
-      return Value{v != 0};
-    }
-    case PLIST_UINT: {
-      uint64_t v = 0;
-      plist_get_uint_val(node, &v);
-      return Value{v};
-    }
-    case PLIST_REAL: {
-      double v = 0;
-      plist_get_real_val(node, &v);
-      return Value{v};
-    }
-    case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      if (!s) return std::nullopt;
-      Value v{std::string(s)};
-      std::free(s);
-      return v;
-    }
-    case PLIST_DATA: {
-      char* d = nullptr;
-      uint64_t length = 0;
-      plist_get_data_val(node, &d, &length);
-      Value v{Data{d ? std::string(d, length) : std::string()}};
-      std::free(d);
-      return v;
-    }
-    case PLIST_ARRAY: {
-      Array out;
-      const uint32_t n = plist_array_get_size(node);
-      for (uint32_t i = 0; i < n; ++i) {
-        auto item = convert(plist_array_get_item(node, i), depth - 1);
-        if (!item) return std::nullopt;
-        out.push_back(std::move(*item));
-      }
-      return Value{std::move(out)};
-    }
-    case PLIST_DICT: {
-      Dictionary out;
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
-      if (!it) return std::nullopt;
-      std::optional<Value> result;
-      bool ok = true;
-      for (;;) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(node, it, &key, &item);
-        if (!item) {
-          std::free(key);
-          break;
-        }
-        auto value = key ? convert(item, depth - 1) : std::nullopt;
-        if (!value) {
-          std::free(key);
-          ok = false;
-          break;
-        }
-        out.insert_or_assign(std::string(key), std::move(*value));
-        std::free(key);
-      }
-      std::free(it);
-      if (!ok) return std::nullopt;
-      return Value{std::move(out)};
-    }
-    default:
-      return std::nullopt;
+// Reads the binary format by hand rather than through libplist, whose reader
+// trusts what it parses (a key with a NUL inside stops the process): every
+// offset, count and reference is checked against the bytes before use.
+class BinaryReader {
+ public:
+  BinaryReader(std::string_view bytes, int maxDepth) : b_(bytes), maxDepth_(maxDepth) {}
+
+  std::optional<Value> read() {
+    if (b_.size() < 8 + 32) return std::nullopt;
+    const size_t t = b_.size() - 32;
+    offsetSize_ = byte(t + 6);
+    refSize_ = byte(t + 7);
+    const uint64_t count = be(t + 8, 8);
+    const uint64_t top = be(t + 16, 8);
+    const uint64_t table = be(t + 24, 8);
+    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return std::nullopt;
+    if (count == 0 || top >= count || table < 8 || table >= t) return std::nullopt;
+    if (count > (t - table) / offsetSize_) return std::nullopt;
+    objects_ = count;
+    table_ = table;
+    end_ = table;
+    return object(top, maxDepth_);
   }
-}
+
+ private:
+  uint8_t byte(size_t at) const { return static_cast<uint8_t>(b_[at]); }
+  uint64_t be(size_t at, size_t n) const {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) v = (v << 8) | byte(at + i);
+    return v;
+  }
+  bool fits(uint64_t at, uint64_t n) const { return at <= end_ && n <= end_ - at; }
+
+  std::optional<uint64_t> offsetOf(uint64_t ref) const {
+    if (ref >= objects_) return std::nullopt;
+    const uint64_t at = be(static_cast<size_t>(table_ + ref * offsetSize_), offsetSize_);
+    if (at < 8 || at >= end_) return std::nullopt;
+    return at;
+  }
+
+  // The length of an object whose low nibble may point to a following integer.
+  std::optional<uint64_t> length(uint64_t& at, uint8_t low) const {
+    if (low != 0xF) return low;
+    if (!fits(at, 1)) return std::nullopt;
+    const uint8_t marker = byte(static_cast<size_t>(at));
+    if ((marker & 0xF0) != 0x10) return std::nullopt;
+    const uint64_t n = uint64_t{1} << (marker & 0x0F);
+    if (n > 8 || !fits(at + 1, n)) return std::nullopt;
+    const uint64_t v = be(static_cast<size_t>(at + 1), static_cast<size_t>(n));
+    at += 1 + n;
+    return v;
+  }
+
+  std::optional<Value> object(uint64_t ref, int depth) {
+    if (depth < 0 || ++produced_ > kMaxObjects) return std::nullopt;
+    const auto offset = offsetOf(ref);
+    if (!offset) return std::nullopt;
+    uint64_t at = *offset;
+    const uint8_t marker = byte(static_cast<size_t>(at));
+    at += 1;
+    const uint8_t high = marker >> 4;
+    const uint8_t low = marker & 0x0F;
+    switch (high) {
+      case 0x0:
+        if (marker == 0x08) return Value{false};
+        if (marker == 0x09) return Value{true};
+        return std::nullopt;
+      case 0x1: {
+        const uint64_t n = uint64_t{1} << low;
+        if (n > 8 || !fits(at, n)) return std::nullopt;  // 16-byte integers are refused
+        return Value{be(static_cast<size_t>(at), static_cast<size_t>(n))};
+      }
+      case 0x2: {
+        if (low == 2 && fits(at, 4)) {
+          const auto bits = static_cast<uint32_t>(be(static_cast<size_t>(at), 4));
+          float f;
+          std::memcpy(&f, &bits, 4);
+          return Value{double{f}};
+        }
+        if (low == 3 && fits(at, 8)) {
+          const uint64_t bits = be(static_cast<size_t>(at), 8);
+          double d;
+          std::memcpy(&d, &bits, 8);
+          return Value{d};
+        }
+        return std::nullopt;
+      }
+      case 0x4:
+      case 0x5: {
+        const auto n = length(at, low);
+        if (!n || !fits(at, *n)) return std::nullopt;
+        std::string bytes(b_.substr(static_cast<size_t>(at), static_cast<size_t>(*n)));
+        if (high == 0x4) return Value{Data{std::move(bytes)}};
+        // Texts are ASCII here (others are UTF-16) and never hold a NUL,
+        // which no writer of the format can put into a text.
+        for (char c : bytes)
+          if (c == '\0' || static_cast<unsigned char>(c) > 0x7F) return std::nullopt;
+        return Value{std::move(bytes)};
+      }
+      case 0x6: {
+        const auto n = length(at, low);
+        if (!n || *n > end_ || !fits(at, *n * 2)) return std::nullopt;
+        return utf16(at, *n);
+      }
+      case 0xA:
+      case 0xD: {
+        const auto n = length(at, low);
+        const uint64_t refs = high == 0xD ? 2 : 1;
+        if (!n || *n > end_ || !fits(at, *n * refs * refSize_)) return std::nullopt;
+        if (high == 0xA) {
+          Array out;
+          for (uint64_t i = 0; i < *n; ++i) {
+            auto item = object(be(static_cast<size_t>(at + i * refSize_), refSize_), depth - 1);
+            if (!item) return std::nullopt;
+            out.push_back(std::move(*item));
+          }
+          return Value{std::move(out)};
+        }
+        Dictionary out;
+        for (uint64_t i = 0; i < *n; ++i) {
+          auto key = object(be(static_cast<size_t>(at + i * refSize_), refSize_), depth - 1);
+          auto value =
+              object(be(static_cast<size_t>(at + (*n + i) * refSize_), refSize_), depth - 1);
+          if (!key || !key->string() || !value) return std::nullopt;
+          out.insert_or_assign(*key->string(), std::move(*value));
+        }
+        return Value{std::move(out)};
+      }
+      default:
+        return std::nullopt;  // dates, keyed-archive ids, sets and anything unknown
+    }
+  }
+
+  // UTF-16 (big-endian) text as UTF-8; unpaired surrogates are refused.
+  std::optional<Value> utf16(uint64_t at, uint64_t units) const {
+    std::string out;
+    for (uint64_t i = 0; i < units; ++i) {
+      uint32_t c = static_cast<uint32_t>(be(static_cast<size_t>(at + 2 * i), 2));
+      if (c >= 0xD800 && c < 0xDC00) {
+        if (i + 1 >= units) return std::nullopt;
+        const auto lo = static_cast<uint32_t>(be(static_cast<size_t>(at + 2 * (i + 1)), 2));
+        if (lo < 0xDC00 || lo >= 0xE000) return std::nullopt;
+        c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+        ++i;
+      } else if ((c >= 0xDC00 && c < 0xE000) || c == 0) {
+        return std::nullopt;
+      }
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return Value{std::move(out)};
+  }
+
+  // Shared references can make a small file stand for a huge tree.
+  static constexpr uint64_t kMaxObjects = 100'000;
+
+  std::string_view b_;
+  int maxDepth_;
+  size_t offsetSize_ = 0;
+  size_t refSize_ = 0;
+  uint64_t objects_ = 0;
+  uint64_t table_ = 0;
+  uint64_t end_ = 0;
+  uint64_t produced_ = 0;
+};
 
 plist_t build(const Value& v) {
   return std::visit(
@@ -122,12 +225,9 @@ plist_t build(const Value& v) {
 }  // namespace
 
 std::optional<Value> readBinary(std::string_view bytes, size_t maxBytes, int maxDepth) {
-  if (bytes.size() > maxBytes || bytes.size() < 8 || bytes.size() > UINT32_MAX) return std::nullopt;
+  if (bytes.size() > maxBytes || bytes.size() < 8) return std::nullopt;
   if (bytes.substr(0, 8) != "bplist00") return std::nullopt;
-  Owned root;
-  plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root.node);
-  if (!root.node) return std::nullopt;
-  return convert(root.node, maxDepth);
+  return BinaryReader(bytes, maxDepth).read();
 }
 
 std::string writeBinary(const Value& value) {
