@@ -1,5 +1,7 @@
 #include "TavrinCore/platform/PropertyList.h"
 
+#include "TavrinCore/platform/Text.h"
+
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -163,21 +165,7 @@ class BinaryReader {
       } else if ((c >= 0xDC00 && c < 0xE000) || c == 0) {
         return std::nullopt;
       }
-      if (c < 0x80) {
-        out += static_cast<char>(c);
-      } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      text::append(out, static_cast<char32_t>(c));
     }
     return Value{std::move(out)};
   }

@@ -687,6 +687,31 @@ void TransportRenderer::renderPendingCountIn(const TransportCommand& play, int64
 
 // ---------------------------------------------------------------- mix box
 
+namespace {
+
+// Render thread. The stretch from frame f on (before `limit`) over which a
+// track's envelope and the song's envelope are both one straight line, with
+// each line's values at f and at the stretch's end.
+struct EnvelopeSegment {
+  int64_t end;
+  float t0, t1, s0, s1;
+};
+
+EnvelopeSegment envelopeSegment(const GainEnvelopeTable& envelopes, size_t slot, int64_t f,
+                                int64_t limit, bool crossfading) noexcept {
+  const GainRamp t = envelopes.trackRamp(static_cast<int64_t>(slot), f, limit);
+  GainRamp s{1.0f, 1.0f, t.end};
+  // While crossfading, the song's own fade gives way to the crossfade's.
+  if (!crossfading) s = envelopes.songRamp(f, t.end);
+  const int64_t m = s.end - f;
+  const float t1 = t.end - f >= 1 ? t.gain + (t.gainAtEnd - t.gain) * static_cast<float>(m) /
+                                                 static_cast<float>(t.end - f)
+                                  : t.gainAtEnd;
+  return {s.end, t.gain, t1, s.gain, s.gainAtEnd};
+}
+
+}  // namespace
+
 MixBox* TransportRenderer::usedBox() const noexcept {
   return mix_ && program_ && mix_->programID == program_->id ? mix_ : nullptr;
 }
@@ -716,23 +741,17 @@ float TransportRenderer::renderBoxTrack(MixBox::Track& track, MixBox& box, Track
     const int64_t S = songFrame + track.latency;
     const int64_t E = S + n;
     for (int64_t f = S; f < E;) {
-      const GainRamp t = envelopes->trackRamp(static_cast<int64_t>(slot), f, E);
-      GainRamp s{1.0f, 1.0f, t.end};
-      if (!crossfading) s = envelopes->songRamp(f, t.end);
-      const int64_t se = s.end;
+      const EnvelopeSegment e = envelopeSegment(*envelopes, slot, f, E, crossfading);
+      const int64_t se = e.end;
       const int64_t m = se - f;
       if (m < 1) break;
-      const float t0 = t.gain;
-      const float t1 = t.end - f >= 1 ? t0 + (t.gainAtEnd - t0) * static_cast<float>(m) /
-                                                 static_cast<float>(t.end - f)
-                                      : t.gainAtEnd;
       const TrackRing::Take take = ring.take(m);
       if (take.got > 0) {
         mixrun::Gains g;
-        g.t0 = t0;
-        g.dt = (t1 - t0) / static_cast<float>(m);
-        g.s0 = s.gain;
-        g.ds = (s.gainAtEnd - s.gain) / static_cast<float>(m);
+        g.t0 = e.t0;
+        g.dt = (e.t1 - e.t0) / static_cast<float>(m);
+        g.s0 = e.s0;
+        g.ds = (e.s1 - e.s0) / static_cast<float>(m);
         const int64_t q = f - S;
         mixrun::addFromRing(left, right, capacity, ring.slot(take.start), take.got, true, false,
                             sl + q, sr + q, g);
@@ -905,16 +924,13 @@ float TransportRenderer::renderEnvelopedTrack(size_t slot, const GainEnvelopeTab
   float peak = 0.0f;
   const int64_t E = S + n;
   for (int64_t f = S; f < E;) {
-    const GainRamp t = envelopes.trackRamp(static_cast<int64_t>(slot), f, E);
-    GainRamp s{1.0f, 1.0f, t.end};
-    if (!crossfading) s = envelopes.songRamp(f, t.end);
-    const int64_t se = s.end;
+    const EnvelopeSegment e = envelopeSegment(envelopes, slot, f, E, crossfading);
+    const int64_t se = e.end;
     const int64_t m = se - f;
     if (m < 1) break;
-    const float t0 = t.gain;
-    const float t1 = t.end - f >= 1 ? t0 + (t.gainAtEnd - t0) * static_cast<float>(m) /
-                                               static_cast<float>(t.end - f)
-                                    : t.gainAtEnd;
+    const float t0 = e.t0;
+    const float t1 = e.t1;
+    const GainRamp s{e.s0, e.s1, se};
     const float p0 =
         gainFrom + (gainTo - gainFrom) * static_cast<float>(f - S) / static_cast<float>(n);
     const float p1 =
