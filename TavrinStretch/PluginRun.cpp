@@ -2,7 +2,7 @@
 
 #include <lv2/core/lv2.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -66,11 +66,17 @@ int32_t tv_au_render_in_place(TvPullBlock* block, struct tv_pull_context* slot,
   d->connect_port(block->handle, block->outLeft, left);
   d->connect_port(block->handle, block->outRight, right);
   d->run(block->handle, frames);
-  // A sum is not finite when any sample is not (and it vectorises, where a
-  // test per sample would not).
-  float sum = 0.0f;
-  for (uint32_t k = 0; k < frames; ++k) sum += left[k] * 0.0f + right[k] * 0.0f;
-  return std::isfinite(sum) ? tv_au_status_ok : tv_au_status_not_finite;
+  // The largest magnitude as a bit pattern: an integer maximum vectorises,
+  // and a sample is infinite or not a number exactly when its exponent bits
+  // are all set, which no finite magnitude reaches.
+  uint32_t largest = 0;
+  for (uint32_t k = 0; k < frames; ++k) {
+    uint32_t l, r;
+    std::memcpy(&l, left + k, 4);
+    std::memcpy(&r, right + k, 4);
+    largest = std::max(largest, std::max(l & 0x7fffffffu, r & 0x7fffffffu));
+  }
+  return largest < 0x7f800000u ? tv_au_status_ok : tv_au_status_not_finite;
 }
 
 void tv_block_release(TvPullBlock* block) {

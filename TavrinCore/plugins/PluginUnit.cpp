@@ -130,6 +130,7 @@ void PluginUnit::restoreState(std::string_view data) {
         std::clamp(it->second, ports[i].minimum, std::max(ports[i].minimum, ports[i].maximum)));
   }
   if (!state->values.empty()) instance_->restoreState(state->values);
+  controlsChanged_.add(1);
   applyControls();
 }
 
@@ -144,6 +145,9 @@ void PluginUnit::resetWhileCut() {
 }
 
 void PluginUnit::applyControls() noexcept {
+  const int64_t changed = controlsChanged_.load();
+  if (changed == controlsSeen_) return;
+  controlsSeen_ = changed;
   float* ports = instance_->controlValues();
   const auto& controls = instance_->controls();
   for (size_t i = 0; i < controlCount_; ++i) ports[controls[i].index] = controls_[i].load();

@@ -98,6 +98,10 @@ class PluginUnit {
   // into the plug-in's port before each chunk).
   std::unique_ptr<AtomicFloat[]> controls_;
   size_t controlCount_ = 0;
+  // Counts changes of the targets; the render thread copies them into the
+  // ports only when it moved (render side: controlsSeen_).
+  AtomicInt64 controlsChanged_{0};
+  int64_t controlsSeen_ = -1;
   AtomicFloat latency_{0.0f};
 };
 

@@ -67,6 +67,9 @@ BENCHMARK(BM_UnitProcess);
 
 void BM_BareRun(benchmark::State& state) {
   auto instance = lv2::Instance::create(kBalance, kRate, 4096);
+  // The same settings as the unit's: trim -6 dB.
+  for (const auto& c : instance->controls())
+    if (c.symbol == "trim") instance->controlValues()[c.index] = -6.0f;
   instance->activate();
   const auto* d = static_cast<const LV2_Descriptor*>(instance->runDescriptor());
   void* h = instance->runHandle();
