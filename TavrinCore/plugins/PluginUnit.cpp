@@ -96,6 +96,7 @@ bool PluginUnit::setParameter(std::string_view symbol, float value) {
     if (!std::isfinite(value)) return false;
     controls_[i].store(
         std::clamp(value, ports[i].minimum, std::max(ports[i].minimum, ports[i].maximum)));
+    controlsChanged_.add(1);
     parametersChanged.store(1);
     return true;
   }

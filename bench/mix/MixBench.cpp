@@ -21,6 +21,7 @@
 
 #include "TavrinCore/platform/Lv2Host.h"
 #include "TavrinCore/plugins/PluginCatalog.h"
+#include "TavrinCore/plugins/PluginState.h"
 #include "TavrinCore/plugins/PluginUnit.h"
 #include "TavrinCore/transport/MixBox.h"
 #include "TavrinCore/transport/OutputRoute.h"
@@ -54,8 +55,11 @@ std::vector<float> tone(size_t n, float phase) {
 }
 
 void BM_UnitProcess(benchmark::State& state) {
-  PluginUnit unit(component(kBalance), kRate);
-  unit.setParameter("trim", -6.0f);
+  // Trim -6 dB from the start, as the bare instance has it: a change while
+  // running keeps the plug-in on its slower smoothing path.
+  PluginState trim;
+  trim.controls["trim"] = -6.0f;
+  PluginUnit unit(component(kBalance), kRate, trim.write());
   std::vector<float> l = tone(kFrames, 0), r = tone(kFrames, 1);
   for (auto _ : state) {
     unit.process(l.data(), r.data(), kFrames);
