@@ -261,18 +261,27 @@ TEST(MixBox, AReplacedBoxRingsForItsTailThenGoesAndACutSilencesEffects) {
   m.rig.renderer.collect();
   EXPECT_EQ(m.rig.renderer.retainedBoxes(), 1u);
 
-  // Cut: the track's effects stop at the next callback and it plays dry.
-  Song wet = songOf({track("Vox", {insert(kBalance)}), track("B"), track("C")});
+  // Cut: from the next callback the track's effects stop (it plays dry, its
+  // send still feeds the bus) and the bus with its effect is silent.
+  FXChannel echo = fxChannel({insert(kDelay)}, 0, OutputRouting::deviceChannels(6, 2));
+  Song wet = songOf(
+      {track("Vox", {insert(kBalance)}, {{echo.id, 0, false, true}}), track("B"), track("C")},
+      {echo});
   auto box = MixBox::build(4, wet, m.rig.program->id, {1, 2, 1}, kRate, tail, std::nullopt,
                            m.units.provider());
   box->tracks[0]->units[0]->setParameter("trim", -20);
   m.post(box);
-  m.render(4800);
+  const auto before = m.render(4800);
+  EXPECT_GT(energy(before[6]), 0.0);
   m.rig.renderer.chainsCut.store(1);
   const auto out = m.render(640);
   EXPECT_EQ(m.rig.renderer.chainsCutAck.load(), 1);
   const int64_t songFrame = m.runner.sampleTime() - 640;
-  for (size_t k = 0; k < 640; ++k) ASSERT_EQ(out[0][k], pulse(songFrame + int64_t(k))) << k;
+  for (size_t k = 0; k < 640; ++k) {
+    ASSERT_EQ(out[0][k], pulse(songFrame + int64_t(k))) << k;
+    ASSERT_EQ(out[6][k], 0.0f) << k;
+    ASSERT_EQ(out[7][k], 0.0f) << k;
+  }
 }
 
 TEST(MixBox, LatencyIsReadAheadAndFadesFollowTheDelayedSound) {
