@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TavrinCore/beatmap/BeatMap.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
@@ -28,8 +29,8 @@ namespace tavrin {
 // previews read of it. A plain value: copy it, change the copy, hand it back.
 //
 // Values of other subsystems that the song file carries but this layer does
-// not interpret (sync settings, score lanes, FX channels, beat
-// map, the song's warp, plug-in inserts and sends of tracks) are kept as the
+// not interpret (sync settings, score lanes, FX channels, the song's warp,
+// plug-in inserts and sends of tracks) are kept as the
 // JSON read and written back unchanged, so a round trip loses nothing.
 struct Song {
   static constexpr int64_t emptySongBars = 8;
@@ -76,7 +77,8 @@ struct Song {
   std::vector<std::string> lockedLanes;  // lane UUID text, or "tempo", "beats", "parts", "markers"
   std::vector<json::Value> fxChannels;
   SongView view;
-  std::optional<json::Value> beatMap;
+  // The detected beats and bars, with the tempo map last derived from them.
+  std::optional<BeatMap> beatMap;
   std::optional<Quantization> quantize;
   std::optional<std::string> key;
   std::optional<Warp> warp;  // absent: the song plays as recorded
