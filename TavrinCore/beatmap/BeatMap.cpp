@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -79,13 +81,19 @@ std::vector<int64_t> BeatMap::downbeatIndices() const {
     return out;
   }
   if (firstDownbeat < 0) return out;
-  for (int64_t i = firstDownbeat; i < beatCount(); i += barLength()) out.push_back(i);
+  for (int64_t i = firstDownbeat; i < beatCount(); i += barLength()) {
+    out.push_back(i);
+    if (barLength() >= beatCount() - i) break;  // no overflow with a huge bar length
+  }
   return out;
 }
 
 bool BeatMap::isDownbeat(int64_t index) const {
   if (downbeats) return std::find(downbeats->begin(), downbeats->end(), index) != downbeats->end();
-  return index >= firstDownbeat && (index - firstDownbeat) % barLength() == 0;
+  if (index < firstDownbeat) return false;
+  // Both may be anything a song file holds: the difference is taken without overflow.
+  const auto difference = static_cast<uint64_t>(index) - static_cast<uint64_t>(firstDownbeat);
+  return difference % static_cast<uint64_t>(barLength()) == 0;
 }
 
 bool BeatMap::isOnGrid() const {
@@ -114,7 +122,10 @@ void BeatMap::normaliseDownbeats() {
   firstDownbeat = kept.empty() ? 0 : kept.front();
   std::vector<int64_t> regular;
   if (!kept.empty())
-    for (int64_t i = kept.front(); i < beatCount(); i += barLength()) regular.push_back(i);
+    for (int64_t i = kept.front(); i < beatCount(); i += barLength()) {
+      regular.push_back(i);
+      if (barLength() >= beatCount() - i) break;
+    }
   if (kept == regular)
     downbeats.reset();
   else
@@ -160,7 +171,7 @@ BeatMap BeatMap::doubled() const {
       out.beats.push_back({(beats[i].seconds + beats[i + 1].seconds) * 0.5, 0.0f});
   }
   const std::vector<int64_t> list = downbeatIndices();
-  const int64_t d = list.empty() ? firstDownbeat : list.front();
+  const int64_t d = std::min(list.empty() ? firstDownbeat : list.front(), beatCount());
   out.firstDownbeat = std::min<int64_t>(2 * d, static_cast<int64_t>(out.beats.size()) - 1);
   out.tempoBPM = tempoBPM * 2;
   if (gridBPM) out.gridBPM = *gridBPM * 2;
@@ -215,7 +226,7 @@ BeatMap BeatMap::insertingBeat(double seconds, float strength) const {
   out.beats.insert(out.beats.begin() + i, BeatMark{seconds, strength});
   if (downbeats) {
     for (int64_t& d : *out.downbeats)
-      if (d >= i) d += 1;
+      if (d >= i && d < std::numeric_limits<int64_t>::max()) d += 1;
     out.normaliseDownbeats();
   } else if (i <= firstDownbeat && firstDownbeat >= 0 && firstDownbeat < beatCount()) {
     out.firstDownbeat = firstDownbeat + 1;
@@ -241,9 +252,14 @@ std::optional<BeatMap> BeatMap::extendedBefore(int64_t n) const {
   for (int64_t j = 0; j < n; ++j)
     added.push_back({std::max(start + period * static_cast<double>(j), 0.0), 0.0f});
   out.beats.insert(out.beats.begin(), added.begin(), added.end());
-  out.firstDownbeat += n;
+  // Indices read from a file may lie anywhere: they move without overflowing.
+  auto shifted = [n](int64_t i) {
+    return i > std::numeric_limits<int64_t>::max() - n ? std::numeric_limits<int64_t>::max()
+                                                       : i + n;
+  };
+  out.firstDownbeat = shifted(out.firstDownbeat);
   if (out.downbeats)
-    for (int64_t& d : *out.downbeats) d += n;
+    for (int64_t& d : *out.downbeats) d = shifted(d);
   return out;
 }
 

@@ -79,6 +79,9 @@ TempoMap TempoMapDerivation::map(const BeatMap& m) {
   for (const auto& b : m.beats)
     if (!std::isfinite(b.seconds)) throw Failure::invalid(T::kNotInOrder);
   const int64_t B = std::max<int64_t>(m.beatsPerBar, 1);
+  // A bar number far outside what a tempo map holds is refused by its
+  // validation; clamped first so that subtracting the lead cannot overflow.
+  const int64_t firstBar = std::clamp<int64_t>(m.firstBar, -(int64_t{1} << 50), int64_t{1} << 50);
   const int64_t N = m.meter.numerator;
   const int64_t D = m.meter.denominator;
   // A meter that no tempo map could hold never reaches the arithmetic below.
@@ -126,7 +129,7 @@ TempoMap TempoMapDerivation::map(const BeatMap& m) {
       TempoEvent only;
       only.tick = 0;
       only.bpm = bpm;
-      return build({only}, meters, m.firstBar - q - (r >= 1 ? 1 : 0));
+      return build({only}, meters, firstBar - q - (r >= 1 ? 1 : 0));
     }
   }
 
@@ -278,7 +281,7 @@ TempoMap TempoMapDerivation::map(const BeatMap& m) {
     }
     kept.push_back(e);
   }
-  return build(kept, meters, m.firstBar - leadBars);
+  return build(kept, meters, firstBar - leadBars);
 }
 
 std::optional<TempoMapDerivation::LeadIn> TempoMapDerivation::leadIn(const BeatMap& m) {
