@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 
+#include "TavrinCore/platform/Text.h"
+
 namespace tavrin::plist {
 
 namespace {
@@ -30,11 +32,14 @@ std::optional<Value> readValue(plist_t node) {
       return v;
     }
     case PLIST_STRING: {
-      char* text = nullptr;
-      plist_get_string_val(node, &text);
-      if (!text) return std::nullopt;
-      std::string s(text);
-      std::free(text);
+      char* chars = nullptr;
+      plist_get_string_val(node, &chars);
+      if (!chars) return std::nullopt;
+      std::string s(chars);
+      std::free(chars);
+      // Only well-formed text counts as a string: anything else would not
+      // survive being written back.
+      if (!text::isValid(s)) return std::nullopt;
       return s;
     }
     case PLIST_DATA: {

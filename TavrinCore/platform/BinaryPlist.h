@@ -20,7 +20,8 @@ using Dictionary = std::map<std::string, Value>;
 
 // The dictionary at the top of a binary property list. Entries whose value is
 // of another kind (arrays, dates, booleans, nested dictionaries ...) are left
-// out, so a caller that needs a key of a given type finds it missing. Nothing
+// out, and so are strings that are not well-formed UTF-8, so a caller that
+// needs a key of a given type finds it missing. Nothing
 // when the bytes are not a binary property list or its top is no dictionary.
 std::optional<Dictionary> readBinary(std::string_view bytes);
 
