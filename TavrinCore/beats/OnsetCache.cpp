@@ -119,7 +119,10 @@ Features OnsetCache::features() const {
 }
 
 std::optional<OnsetCache> OnsetCache::decode(std::string_view bytes) {
-  const auto dictionary = plist::readBinary(bytes);
+  static const std::vector<std::string> keys = {
+      "version", "analysis", "fileSize",  "fileModified", "onset", "low",
+      "energy",  "seconds",  "lowPower", "highPower",    "power"};
+  const auto dictionary = plist::readBinary(bytes, keys);
   if (!dictionary) return std::nullopt;
   const auto& d = *dictionary;
   OnsetCache c;

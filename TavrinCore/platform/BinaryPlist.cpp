@@ -2,7 +2,6 @@
 
 #include <plist/plist.h>
 
-#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -32,26 +31,23 @@ std::optional<Value> readValue(plist_t node) {
       return v;
     }
     case PLIST_STRING: {
-      char* chars = nullptr;
-      plist_get_string_val(node, &chars);
+      // The pointer forms: the copying getters assert on a NUL inside.
+      uint64_t length = 0;
+      const char* chars = plist_get_string_ptr(node, &length);
       if (!chars) return std::nullopt;
-      std::string s(chars);
-      std::free(chars);
+      std::string s(chars, length);
       // Only well-formed text counts as a string: anything else would not
       // survive being written back.
-      if (!text::isValid(s)) return std::nullopt;
+      if (s.find('\0') != std::string::npos || !text::isValid(s)) return std::nullopt;
       return s;
     }
     case PLIST_DATA: {
-      char* bytes = nullptr;
       uint64_t length = 0;
-      plist_get_data_val(node, &bytes, &length);
+      const char* bytes = plist_get_data_ptr(node, &length);
       Data d;
-      if (bytes) {
+      if (bytes)
         d.assign(reinterpret_cast<const uint8_t*>(bytes),
                  reinterpret_cast<const uint8_t*>(bytes) + length);
-        std::free(bytes);
-      }
       return d;
     }
     default:
@@ -61,7 +57,7 @@ std::optional<Value> readValue(plist_t node) {
 
 }  // namespace
 
-std::optional<Dictionary> readBinary(std::string_view bytes) {
+std::optional<Dictionary> readBinary(std::string_view bytes, const std::vector<std::string>& keys) {
   static constexpr std::string_view magic = "bplist00";
   if (bytes.size() < magic.size() || bytes.substr(0, magic.size()) != magic) return std::nullopt;
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
@@ -72,23 +68,11 @@ std::optional<Dictionary> readBinary(std::string_view bytes) {
   if (plist_get_node_type(raw) != PLIST_DICT) return std::nullopt;
 
   Dictionary result;
-  plist_dict_iter it = nullptr;
-  plist_dict_new_iter(raw, &it);
-  if (!it) return result;
-  for (;;) {
-    char* key = nullptr;
-    plist_t value = nullptr;
-    plist_dict_next_item(raw, it, &key, &value);
-    if (!value) {
-      std::free(key);
-      break;
-    }
-    if (key) {
-      if (auto v = readValue(value)) result.emplace(key, std::move(*v));
-      std::free(key);
-    }
+  for (const std::string& key : keys) {
+    const plist_t value = plist_dict_get_item(raw, key.c_str());
+    if (!value) continue;
+    if (auto v = readValue(value)) result.emplace(key, std::move(*v));
   }
-  std::free(it);
   return result;
 }
 

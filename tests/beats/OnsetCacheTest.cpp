@@ -35,9 +35,14 @@ std::vector<double> analyse(const std::filesystem::path& audio, const std::files
   return reports;
 }
 
+std::vector<std::string> allKeys() {
+  return {"version", "analysis", "fileSize",  "fileModified", "onset", "low",
+          "energy",  "seconds",  "lowPower", "highPower",    "power"};
+}
+
 void rewriteCache(const std::filesystem::path& file,
                   const std::function<void(plist::Dictionary&)>& change) {
-  auto d = plist::readBinary(readWholeFile(file));
+  auto d = plist::readBinary(readWholeFile(file), allKeys());
   ASSERT_TRUE(d);
   change(*d);
   writeFileAtomically(file, *plist::writeBinary(*d));
@@ -76,7 +81,7 @@ TEST(OnsetCache, SecondAnalysisReadsTheCache) {
   const auto cacheFile = song / "analysis/stems__drums.wav.onsets";
   const std::string bytes = readWholeFile(cacheFile);
   EXPECT_EQ(bytes.substr(0, 8), "bplist00");
-  const auto d = plist::readBinary(bytes);
+  const auto d = plist::readBinary(bytes, allKeys());
   ASSERT_TRUE(d);
   std::string keys;
   for (const auto& [key, value] : *d) keys += key + ",";
