@@ -52,6 +52,14 @@ std::vector<int64_t> trackBeats(const std::vector<float>& c, double period,
   }
   const float threshold = 0.01f * largest;
 
+  // ln k for every predecessor distance, so that each frame takes one
+  // logarithm of its period instead of one per candidate.
+  double longest = period;
+  if (local)
+    for (const double v : *periodCurve) longest = std::max(longest, v);
+  std::vector<double> logs(static_cast<size_t>(std::max<int64_t>(roundHalfAway(2 * longest), 1)) + 2);
+  for (size_t k = 1; k < logs.size(); ++k) logs[k] = std::log(static_cast<double>(k));
+
   std::vector<double> cum(c.size(), kMinusInfinity);
   std::vector<int64_t> back(c.size(), -1);
   bool starting = true;
@@ -68,9 +76,12 @@ std::vector<int64_t> trackBeats(const std::vector<float>& c, double period,
     double best = kMinusInfinity;
     int64_t bestJ = -1;
     if (hasPredecessor) {
+      const double logPeriod = std::log(pi);
       for (int64_t k = lo; k <= hi; ++k) {
         const int64_t j = i - k;
-        const double penalty = std::log(static_cast<double>(k) / pi);
+        const double penalty = static_cast<size_t>(k) < logs.size()
+                                   ? logs[static_cast<size_t>(k)] - logPeriod
+                                   : std::log(static_cast<double>(k) / pi);
         double candidate = -tightness * penalty * penalty;
         if (j >= 0) candidate += cum[static_cast<size_t>(j)];
         if (k == lo || candidate > best) {

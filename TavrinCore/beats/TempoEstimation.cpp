@@ -35,6 +35,19 @@ double parabolaOffset(double y0, double y1, double y2) {
   return std::clamp(0.5 * (y0 - y2) / d, -0.5, 0.5);
 }
 
+// A float dot product in eight running lanes, so that the compiler can keep
+// them in one vector register (the costliest loop of the detection).
+float dot(const float* a, const float* b, int64_t count) {
+  float lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  int64_t i = 0;
+  for (; i + 8 <= count; i += 8)
+    for (int l = 0; l < 8; ++l) lanes[l] += a[i + l] * b[i + l];
+  float sum = ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) +
+              ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+  for (; i < count; ++i) sum += a[i] * b[i];
+  return sum;
+}
+
 double medianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -64,12 +77,9 @@ std::vector<double> autocorrelation(const float* x, int64_t n, int64_t maxLag) {
   if (n < 2) return r;
   const int64_t top = std::min(n - 1, maxLag);
   for (int64_t lag = 0; lag <= top; ++lag) {
-    float dot = 0;
     const int64_t count = n - lag;
-    const float* a = x;
-    const float* b = x + lag;
-    for (int64_t i = 0; i < count; ++i) dot += a[i] * b[i];
-    r[static_cast<size_t>(lag)] = static_cast<double>(dot) / static_cast<double>(count);
+    r[static_cast<size_t>(lag)] =
+        static_cast<double>(dot(x, x + lag, count)) / static_cast<double>(count);
   }
   return r;
 }

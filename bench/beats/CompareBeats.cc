@@ -70,6 +70,7 @@ int main() {
     l.map = test::steadyMap(90, Meter{6, 8});
     l.quartersPerBeat = 1.5;
     l.beatsPerBar = 2;
+    l.hatsPerBeat = 3;
   });
 
   const auto folder =

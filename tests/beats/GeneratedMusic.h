@@ -19,6 +19,7 @@
 namespace tavrin::test {
 
 struct BandLoop {
+  // offBeat: on 1 and 3 and the syncopated off-beat after 2.
   enum class Kick { everyBeat, oneAndThree, firstOnly, offBeat };
   TempoMap map;
   int64_t beatsPerBar = 4;
@@ -28,6 +29,8 @@ struct BandLoop {
   bool snare = true;
   bool hats = true;
   bool swing = false;  // off-beat eighths of the hats late, at two thirds of the beat
+  // Hats per beat: 2 (eighths against quarter beats), 3 for a compound meter.
+  int hatsPerBeat = 2;
   bool bass = true;
   bool pad = true;
   // The beat of the bar (from 0) that sounds at time 0.
@@ -79,8 +82,8 @@ struct BandLoop {
         case Kick::oneAndThree: kickHere = inBar % 2 == 0; break;
         case Kick::firstOnly: kickHere = inBar == 0; break;
         case Kick::offBeat:
-          kickHere = true;
-          kickAt = (t + next) / 2;
+          kickHere = inBar % 2 == 0 || inBar == 1;
+          if (inBar == 1) kickAt = (t + next) / 2;
           break;
       }
       // A kick is a falling low sine with the beater's broadband click on top.
@@ -105,10 +108,15 @@ struct BandLoop {
           return static_cast<float>(level * std::exp(-x / 0.02)) * high;
         };
         add(at(t), at(0.08), hat);
-        // The off-beat hat is played lighter, as a drummer does.
+        // The off-beat hats are played lighter, as a drummer does.
         level = 0.06;
-        const double off = swing ? t + (next - t) * 2.0 / 3.0 : (t + next) / 2;
-        add(at(off), at(0.08), hat);
+        if (hatsPerBeat == 2) {
+          const double off = swing ? t + (next - t) * 2.0 / 3.0 : (t + next) / 2;
+          add(at(off), at(0.08), hat);
+        } else {
+          for (int h = 1; h < hatsPerBeat; ++h)
+            add(at(t + (next - t) * h / hatsPerBeat), at(0.08), hat);
+        }
       }
       // The bass locks to the kick: a note with each kick, held to the next beat.
       if (bass && kickHere) {
