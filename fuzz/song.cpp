@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string written = SongFile::data(*song);
   const Song again = SongFile::song(written);
   Song expected = *song;
-  if (expected.beatMap) expected.beatMap = BeatMap::decode(json::Reader(expected.beatMap->encode()));
+  if (expected.beatMap)
+    expected.beatMap = BeatMap::decode(json::Reader(expected.beatMap->encode()));
   FUZZ_CHECK(again == expected);
   FUZZ_CHECK(SongFile::data(again) == written);
   return 0;

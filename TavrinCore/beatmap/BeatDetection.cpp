@@ -16,9 +16,9 @@ BeatDetection BeatDetection::doubled() const {
   out.alternatives = {tempoBPM};
   out.isAmbiguous = false;
   out.downbeatPhase =
-      out.beats.empty() ? 0
-                        : std::min<int64_t>(2 * downbeatPhase,
-                                            static_cast<int64_t>(out.beats.size()) - 1);
+      out.beats.empty()
+          ? 0
+          : std::min<int64_t>(2 * downbeatPhase, static_cast<int64_t>(out.beats.size()) - 1);
   if (gridBPM) out.gridBPM = 2 * *gridBPM;
   return out;
 }

@@ -62,10 +62,9 @@ BeatMap::BeatMap(std::vector<BeatMark> beats, int64_t beatsPerBar, int64_t first
 BeatMap::BeatMap(const BeatDetection& detection, Meter meter, std::vector<BeatSource> sources)
     : beats(detection.beats),
       beatsPerBar(detection.beatsPerBar),
-      firstDownbeat(std::min<int64_t>(detection.downbeatPhase,
-                                      detection.beats.empty()
-                                          ? 0
-                                          : static_cast<int64_t>(detection.beats.size()) - 1)),
+      firstDownbeat(std::min<int64_t>(
+          detection.downbeatPhase,
+          detection.beats.empty() ? 0 : static_cast<int64_t>(detection.beats.size()) - 1)),
       firstBar(1),
       meter(meter),
       tempoBPM(detection.tempoBPM),

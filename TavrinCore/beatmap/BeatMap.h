@@ -46,8 +46,8 @@ struct BeatMap {
   std::optional<double> gridBPM;
 
   BeatMap() = default;
-  BeatMap(std::vector<BeatMark> beats, int64_t beatsPerBar, int64_t firstDownbeat,
-          int64_t firstBar, Meter meter, double tempoBPM, std::vector<double> alternatives,
+  BeatMap(std::vector<BeatMark> beats, int64_t beatsPerBar, int64_t firstDownbeat, int64_t firstBar,
+          Meter meter, double tempoBPM, std::vector<double> alternatives,
           std::vector<BeatSource> sources, std::optional<TempoMap> linkedMap);
   BeatMap(const BeatDetection& detection, Meter meter, std::vector<BeatSource> sources);
 

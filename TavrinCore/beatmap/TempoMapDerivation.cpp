@@ -148,13 +148,12 @@ TempoMap TempoMapDerivation::map(const BeatMap& m) {
     if (mBeats > 1) {
       requireRange(V);
     } else {
-      const double F = (static_cast<double>(bars.front().beats) * T / 960.0 * 60.0) /
-                       bars.front().seconds;
+      const double F =
+          (static_cast<double>(bars.front().beats) * T / 960.0 * 60.0) / bars.front().seconds;
       if (beatTicks % 2 == 0 && std::abs(std::log2(V * 0.5 / F)) < std::abs(std::log2(V / F)))
         divisor = 2;
-      if (beatTicks % 4 == 0 &&
-          std::abs(std::log2(V * 0.25 / F)) <
-              std::abs(std::log2(V / static_cast<double>(divisor) / F)))
+      if (beatTicks % 4 == 0 && std::abs(std::log2(V * 0.25 / F)) <
+                                    std::abs(std::log2(V / static_cast<double>(divisor) / F)))
         divisor = 4;
       V /= static_cast<double>(divisor);
       requireRange(V);

@@ -9,6 +9,7 @@ inline constexpr const char* kNotInOrder = "The beats are not in order";
 
 // A damaged song file's beat map.
 inline constexpr const char* kBeatTimeNotFinite = "A beat time of the beat map is not a number";
-inline constexpr const char* kBeatMapMeter = "The beat map's meter {} is not a valid time signature";
+inline constexpr const char* kBeatMapMeter =
+    "The beat map's meter {} is not a valid time signature";
 
 }  // namespace tavrin::texts::beatmap

@@ -68,7 +68,8 @@ std::optional<BeatDetection> detect(const Features& f, int64_t b, std::optional<
   const double periodSeconds = period / framesPerSecond;
   auto refinedTimes = [&](const std::vector<int64_t>& frames) {
     std::vector<double> times;
-    for (const int64_t frame : frames) times.push_back(refine(frame, f.energy, prefix, periodSeconds));
+    for (const int64_t frame : frames)
+      times.push_back(refine(frame, f.energy, prefix, periodSeconds));
     for (size_t i = 0; i + 1 < times.size(); ++i)
       if (times[i + 1] <= times[i]) times[i + 1] = times[i] + kBlockSeconds;
     return times;
@@ -93,9 +94,11 @@ std::optional<BeatDetection> detect(const Features& f, int64_t b, std::optional<
   }
 
   const std::vector<float> lowCurve = f.low.size() == f.onset.size() ? prepared(f.low) : curve;
-  const float lowPeak = lowCurve.empty() ? 0.0f : *std::max_element(lowCurve.begin(), lowCurve.end());
+  const float lowPeak =
+      lowCurve.empty() ? 0.0f : *std::max_element(lowCurve.begin(), lowCurve.end());
   const float curvePeakValue = curve.empty() ? 0.0f : *std::max_element(curve.begin(), curve.end());
-  const bool useLow = lowPeak > 0 && (curve.empty() || lowPeak >= lowBandRelevance * curvePeakValue);
+  const bool useLow =
+      lowPeak > 0 && (curve.empty() || lowPeak >= lowBandRelevance * curvePeakValue);
   const bool kick = hasKick(f, beats);
   if (kick || useLow) beats = correctHalfBeats(beats, f, lowCurve, period, kick);
   if (beats.size() < 2) return std::nullopt;
@@ -105,9 +108,10 @@ std::optional<BeatDetection> detect(const Features& f, int64_t b, std::optional<
   for (const int64_t frame : beats) strengths.push_back(curvePeakFrame(curve, frame));
   std::vector<float> sorted = strengths;
   std::sort(sorted.begin(), sorted.end());
-  const float norm = std::max(
-      sorted[std::min(sorted.size() - 1, static_cast<size_t>(static_cast<double>(sorted.size()) * 0.95))],
-      1e-9f);
+  const float norm =
+      std::max(sorted[std::min(sorted.size() - 1,
+                               static_cast<size_t>(static_cast<double>(sorted.size()) * 0.95))],
+               1e-9f);
   BeatDetection d;
   for (size_t i = 0; i < times.size(); ++i)
     d.beats.push_back({times[i], std::min(strengths[i] / norm, 1.0f)});
@@ -124,7 +128,8 @@ std::optional<BeatDetection> detect(const Features& f, int64_t b, std::optional<
     for (const auto& run : runs)
       if (!trusted || run.second - run.first > trusted->second - trusted->first) trusted = &run;
   }
-  const std::vector<double> runTimes(times.begin() + trusted->first, times.begin() + trusted->second);
+  const std::vector<double> runTimes(times.begin() + trusted->first,
+                                     times.begin() + trusted->second);
   const int64_t phase = barPhase(runTimes, f, curve, bpb);
   d.downbeatPhase = (trusted->first + phase) % bpb;
 

@@ -41,8 +41,8 @@ std::vector<double> lattice(double offset, double period, double first, double l
 
 }  // namespace
 
-std::optional<GridFit> fitGrid(const std::vector<double>& t, const std::optional<std::vector<bool>>& mask,
-                               double interval) {
+std::optional<GridFit> fitGrid(const std::vector<double>& t,
+                               const std::optional<std::vector<bool>>& mask, double interval) {
   const size_t n = t.size();
   if (n < 16 || !(interval > 0)) return std::nullopt;
   std::vector<bool> flags = mask && mask->size() == n ? *mask : std::vector<bool>(n, true);
@@ -189,12 +189,13 @@ std::optional<GridResult> gridBeats(const Features& f, const std::vector<float>&
     if (x < -0.03 || x > f.seconds + 0.03) continue;
     const int64_t a =
         std::max<int64_t>(static_cast<int64_t>(std::round((x - 0.06) * framesPerSecond)), 0);
-    const int64_t z =
-        std::min<int64_t>(count - 1, static_cast<int64_t>(std::round((x + 0.03) * framesPerSecond)));
+    const int64_t z = std::min<int64_t>(
+        count - 1, static_cast<int64_t>(std::round((x + 0.03) * framesPerSecond)));
     if (z < a) continue;
     float peak = curve[static_cast<size_t>(a)];
     for (int64_t i = a + 1; i <= z; ++i) peak = std::max(peak, curve[static_cast<size_t>(i)]);
-    const bool active = static_cast<double>(peak) >= floor || (powers && bandMean(f.lowPower, x) >= thrLow);
+    const bool active =
+        static_cast<double>(peak) >= floor || (powers && bandMean(f.lowPower, x) >= thrLow);
     if (!active) continue;
     if (!firstLine) firstLine = k;
     lastLine = k;
@@ -226,9 +227,10 @@ std::optional<GridResult> gridBeats(const Features& f, const std::vector<float>&
   }
   std::vector<double> sorted = peaks;
   std::sort(sorted.begin(), sorted.end());
-  const double norm = std::max(
-      sorted[std::min(sorted.size() - 1, static_cast<size_t>(static_cast<double>(sorted.size()) * 0.95))],
-      1e-9);
+  const double norm =
+      std::max(sorted[std::min(sorted.size() - 1,
+                               static_cast<size_t>(static_cast<double>(sorted.size()) * 0.95))],
+               1e-9);
   for (size_t i = 0; i < beatTimes.size(); ++i)
     result.beats.push_back({beatTimes[i], static_cast<float>(std::min(peaks[i] / norm, 1.0))});
   result.phase = barPhase(beatTimes, f, curve, beatsPerBar);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-
 namespace tavrin::BeatAnalysis {
 
 namespace {
@@ -13,8 +12,8 @@ bool isDrumLike(const std::string& name) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   auto has = [&](const char* word) { return lower.find(word) != std::string::npos; };
-  const bool drum = has("drum") || has("kick") || has("click") || has("perc") || has("kit") ||
-                    has("loop");
+  const bool drum =
+      has("drum") || has("kick") || has("click") || has("perc") || has("kit") || has("loop");
   return drum && !has("timpani") && !has("cymbal");
 }
 

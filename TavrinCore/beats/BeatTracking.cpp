@@ -57,7 +57,8 @@ std::vector<int64_t> trackBeats(const std::vector<float>& c, double period,
   double longest = period;
   if (local)
     for (const double v : *periodCurve) longest = std::max(longest, v);
-  std::vector<double> logs(static_cast<size_t>(std::max<int64_t>(roundHalfAway(2 * longest), 1)) + 2);
+  std::vector<double> logs(static_cast<size_t>(std::max<int64_t>(roundHalfAway(2 * longest), 1)) +
+                           2);
   for (size_t k = 1; k < logs.size(); ++k) logs[k] = std::log(static_cast<double>(k));
 
   std::vector<double> cum(c.size(), kMinusInfinity);
@@ -157,7 +158,8 @@ double refine(int64_t frame, const std::vector<float>& energy, const std::vector
   const auto m = static_cast<int64_t>(energy.size());
   if (m == 0 || static_cast<int64_t>(prefix.size()) != m + 1) return t;
   const int64_t c = roundHalfAway(t * blocksPerSecond);
-  const int64_t reach = roundHalfAway(std::min(periodSeconds / 5, refineMaxSeconds) * blocksPerSecond);
+  const int64_t reach =
+      roundHalfAway(std::min(periodSeconds / 5, refineMaxSeconds) * blocksPerSecond);
   const double eps = std::max(prefix.back() / static_cast<double>(m) * 0.0001, 1e-12);
   const int64_t from = std::max<int64_t>(c - reach, 0);
   const int64_t to = std::min(c + reach, m - refineAfterBlocks);
@@ -165,7 +167,8 @@ double refine(int64_t frame, const std::vector<float>& energy, const std::vector
   int64_t chosen = -1;
   for (int64_t b = from; b <= to; ++b) {
     const auto at = [&](int64_t i) { return prefix[static_cast<size_t>(i)]; };
-    const double after = (at(b + refineAfterBlocks) - at(b)) / static_cast<double>(refineAfterBlocks);
+    const double after =
+        (at(b + refineAfterBlocks) - at(b)) / static_cast<double>(refineAfterBlocks);
     const double before = (at(b) - at(std::max(b, refineBeforeBlocks) - refineBeforeBlocks)) /
                           static_cast<double>(refineBeforeBlocks);
     const double ratio = std::log((eps + after) / (eps + before));
@@ -252,7 +255,8 @@ std::vector<int64_t> correctHalfBeats(const std::vector<int64_t>& b, const Featu
   const auto n = static_cast<int64_t>(b.size());
   if (n < 2) return b;
   auto v = [&](int64_t frame) -> float {
-    if (kick) return static_cast<float>(bandMean(f.lowPower, static_cast<double>(frame) / framesPerSecond));
+    if (kick)
+      return static_cast<float>(bandMean(f.lowPower, static_cast<double>(frame) / framesPerSecond));
     return curvePeakFrame(lowCurve, frame);
   };
   const auto at = [&](int64_t i) { return b[static_cast<size_t>(i)]; };
@@ -264,10 +268,12 @@ std::vector<int64_t> correctHalfBeats(const std::vector<int64_t>& b, const Featu
     on[static_cast<size_t>(i)] = v(at(i));
     off[static_cast<size_t>(i)] = v(mid[static_cast<size_t>(i)]);
   }
-  std::vector<float> onSum(static_cast<size_t>(n + 1), 0.0f), offSum(static_cast<size_t>(n + 1), 0.0f);
+  std::vector<float> onSum(static_cast<size_t>(n + 1), 0.0f),
+      offSum(static_cast<size_t>(n + 1), 0.0f);
   for (int64_t i = 0; i < n; ++i) {
     onSum[static_cast<size_t>(i + 1)] = onSum[static_cast<size_t>(i)] + on[static_cast<size_t>(i)];
-    offSum[static_cast<size_t>(i + 1)] = offSum[static_cast<size_t>(i)] + off[static_cast<size_t>(i)];
+    offSum[static_cast<size_t>(i + 1)] =
+        offSum[static_cast<size_t>(i)] + off[static_cast<size_t>(i)];
   }
   std::vector<bool> flag(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
@@ -317,7 +323,8 @@ std::vector<int64_t> correctHalfBeats(const std::vector<int64_t>& b, const Featu
     if (!result.empty()) {
       const int64_t d = x - result.back();
       if (static_cast<double>(d) <= 0.5 * static_cast<double>(med)) continue;
-      if (static_cast<double>(d) >= 1.75 * static_cast<double>(med)) result.push_back(result.back() + d / 2);
+      if (static_cast<double>(d) >= 1.75 * static_cast<double>(med))
+        result.push_back(result.back() + d / 2);
     }
     result.push_back(x);
   }

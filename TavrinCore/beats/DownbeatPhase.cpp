@@ -100,8 +100,8 @@ int64_t barPhase(const std::vector<double>& t, const Features& f, const std::vec
       const bool oddWins = odd > even;
       const double larger = oddWins ? odd : even;
       const double smaller = oddWins ? even : odd;
-      const bool contrast = smaller >= 1e-12 ? larger >= pairContrast * smaller
-                                             : larger >= pairContrast * 1e-12;
+      const bool contrast =
+          smaller >= 1e-12 ? larger >= pairContrast * smaller : larger >= pairContrast * 1e-12;
       if (contrast) {
         candidates.clear();
         for (int64_t p = oddWins ? 1 : 0; p < b; p += 2) candidates.push_back(p);

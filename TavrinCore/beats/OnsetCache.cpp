@@ -66,9 +66,9 @@ std::optional<T> entry(const plist::Dictionary& d, const char* key) {
 
 const std::string& OnsetCache::constants() {
   using namespace BeatAnalysis;
-  static const std::string signature =
-      fmt::format("v{} r{} w{} h{} m{} l{} b{} d{}", currentVersion, decimal(analysisRate), window,
-                  hop, melBands, decimal(lowBandHz), fineBlock, decimal(static_cast<double>(topDB)));
+  static const std::string signature = fmt::format(
+      "v{} r{} w{} h{} m{} l{} b{} d{}", currentVersion, decimal(analysisRate), window, hop,
+      melBands, decimal(lowBandHz), fineBlock, decimal(static_cast<double>(topDB)));
   return signature;
 }
 
@@ -119,9 +119,9 @@ Features OnsetCache::features() const {
 }
 
 std::optional<OnsetCache> OnsetCache::decode(std::string_view bytes) {
-  static const std::vector<std::string> keys = {
-      "version", "analysis", "fileSize",  "fileModified", "onset", "low",
-      "energy",  "seconds",  "lowPower", "highPower",    "power"};
+  static const std::vector<std::string> keys = {"version",  "analysis",  "fileSize", "fileModified",
+                                                "onset",    "low",       "energy",   "seconds",
+                                                "lowPower", "highPower", "power"};
   const auto dictionary = plist::readBinary(bytes, keys);
   if (!dictionary) return std::nullopt;
   const auto& d = *dictionary;
@@ -201,8 +201,8 @@ std::optional<Features> OnsetCache::load(const std::filesystem::path& audio,
   }
   const auto cache = decode(bytes);
   if (!cache || cache->version != currentVersion || cache->analysis != constants() ||
-      cache->fileSize != stamp->size || !(std::abs(cache->fileModified - stamp->modified) < 0.001) ||
-      !cache->isSound())
+      cache->fileSize != stamp->size ||
+      !(std::abs(cache->fileModified - stamp->modified) < 0.001) || !cache->isSound())
     return std::nullopt;
   return cache->features();
 }

@@ -85,7 +85,7 @@ const std::array<float, window>& hannWindow() {
     std::array<float, window> out{};
     for (size_t i = 0; i < out.size(); ++i)
       out[i] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * M_PI * static_cast<double>(i) /
-                                                         static_cast<double>(window))));
+                                                        static_cast<double>(window))));
     return out;
   }();
   return w;
@@ -214,7 +214,8 @@ Features features(const std::vector<float>& x, const Progress& progress) {
     const int64_t start = j * fineBlock;
     const int64_t end = std::min(n, start + fineBlock);
     float sum = 0;
-    for (int64_t i = start; i < end; ++i) sum += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i)];
+    for (int64_t i = start; i < end; ++i)
+      sum += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i)];
     // A short last block is still divided by the full block length.
     f.energy[static_cast<size_t>(j)] = sum * 0.03125f;
   }
@@ -240,13 +241,15 @@ Features features(const std::vector<float>& x, const Progress& progress) {
     } else {
       for (int64_t i = 0; i < window; ++i) {
         const int64_t at = start + i;
-        frame[i] = at >= 0 && at < n ? x[static_cast<size_t>(at)] * w[static_cast<size_t>(i)] : 0.0f;
+        frame[i] =
+            at >= 0 && at < n ? x[static_cast<size_t>(at)] * w[static_cast<size_t>(i)] : 0.0f;
       }
     }
     fft->run();
     // The packed real FFT this scaling was fixed with gives twice the plain
     // DFT: its squared magnitude is 4·|X_k|².
-    for (int64_t b = 0; b < kBins; ++b) power[static_cast<size_t>(b)] = 4.0f * std::norm(spectrum[b]);
+    for (int64_t b = 0; b < kBins; ++b)
+      power[static_cast<size_t>(b)] = 4.0f * std::norm(spectrum[b]);
     float* row = mel.data() + k * melBands;
     for (int64_t band = 0; band < melBands; ++band) {
       const auto& filter = bank.bands[static_cast<size_t>(band)];
@@ -288,8 +291,8 @@ Features features(const std::vector<float>& x, const Progress& progress) {
     const int64_t baseEnd = std::min<int64_t>(lastFrame, 43);
     for (int64_t k = 1; k <= baseEnd; ++k)
       for (int64_t band = 0; band < melBands; ++band)
-        base[static_cast<size_t>(band)] =
-            std::min(base[static_cast<size_t>(band)], mel[static_cast<size_t>(k * melBands + band)]);
+        base[static_cast<size_t>(band)] = std::min(base[static_cast<size_t>(band)],
+                                                   mel[static_cast<size_t>(k * melBands + band)]);
     for (int64_t k = 0; k < frames; ++k) {
       float sum = 0, lowSum = 0;
       for (int64_t band = 0; band < melBands; ++band) {

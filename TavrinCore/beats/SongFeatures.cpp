@@ -44,7 +44,8 @@ int64_t roundedIndex(double x) {
 void copyCurve(const std::vector<float>& file, std::vector<float>& song, double rate, int64_t lead,
                const Placement& p) {
   const int64_t lo = std::max<int64_t>(roundedIndex(rate * p.songStart), 0);
-  const int64_t hi = std::min<int64_t>(static_cast<int64_t>(song.size()), roundedIndex(rate * p.songEnd));
+  const int64_t hi =
+      std::min<int64_t>(static_cast<int64_t>(song.size()), roundedIndex(rate * p.songEnd));
   if (lo >= hi) return;
   const int64_t shift = roundedIndex(rate * (p.fileStart - p.songStart));
   const auto fileCount = static_cast<int64_t>(file.size());
@@ -70,8 +71,7 @@ void addScaled(std::vector<float>& sum, const std::vector<float>& curve, float p
 
 }  // namespace
 
-Features place(const Features& file, const std::vector<Placement>& placements,
-               double songSeconds) {
+Features place(const Features& file, const std::vector<Placement>& placements, double songSeconds) {
   const double length = clampedLength(songSeconds);
   const size_t frames = frameCount(length);
   Features out;

@@ -23,8 +23,7 @@ Features songFeatures(const Song& song, const std::filesystem::path& folder,
 
 // A file's features laid onto the song's time line by its placements (in
 // order; a later one wins where they overlap).
-Features place(const Features& file, const std::vector<Placement>& placements,
-               double songSeconds);
+Features place(const Features& file, const std::vector<Placement>& placements, double songSeconds);
 // Tracks mixed with each scaled to a peak of 1.
 Features combine(const std::vector<Features>& tracks);
 Features trackFeatures(const Track& track, const std::map<std::string, Features>& files,

@@ -106,8 +106,8 @@ std::optional<TempoEstimate> estimateTempo(const std::vector<float>& c) {
   const std::vector<double> r = autocorrelation(c, 700);
   std::vector<double> s(175, 0.0);
   for (int64_t l = 16; l <= 174; ++l)
-    s[static_cast<size_t>(l)] = tempoPrior(framesPerMinute / static_cast<double>(l)) *
-                                combScore(r, static_cast<double>(l));
+    s[static_cast<size_t>(l)] =
+        tempoPrior(framesPerMinute / static_cast<double>(l)) * combScore(r, static_cast<double>(l));
   auto bestIn = [&](int64_t from, int64_t to) {
     int64_t best = from;
     for (int64_t l = from + 1; l <= to; ++l)
@@ -148,7 +148,8 @@ std::vector<PeriodWindow> periodWindows(const std::vector<float>& c, double glob
   const auto n = static_cast<int64_t>(c.size());
   std::vector<PeriodWindow> windows;
   if (n <= localTempoFrames || !(global >= 2) || !std::isfinite(global)) return windows;
-  const int64_t lo = std::max<int64_t>(static_cast<int64_t>(std::floor(global / localTempoReach)), 2);
+  const int64_t lo =
+      std::max<int64_t>(static_cast<int64_t>(std::floor(global / localTempoReach)), 2);
   const auto hi = static_cast<int64_t>(std::ceil(global * localTempoReach));
   const int64_t maxLag = std::min<int64_t>(2 * (hi + 2), localTempoFrames - 1);
   for (int64_t start = 0; start + localTempoFrames <= n; start += localTempoStepFrames) {

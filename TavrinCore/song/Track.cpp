@@ -45,9 +45,8 @@ std::vector<BeatPlacement> Track::beatPlacements() const {
   std::vector<BeatPlacement> out;
   if (regions.empty()) {
     if (audio.path.empty() || isCleared) return out;
-    const double end = audio.sampleRate > 0
-                           ? static_cast<double>(audio.frames) / audio.sampleRate
-                           : 0.0;
+    const double end =
+        audio.sampleRate > 0 ? static_cast<double>(audio.frames) / audio.sampleRate : 0.0;
     out.push_back({audio, {0.0, end, 0.0}});
     return out;
   }

@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 fs::path folder() {
   static const fs::path path = [] {
-    const fs::path p = fs::temp_directory_path() / ("tavrin-bench-beats-" + std::to_string(::getpid()));
+    const fs::path p =
+        fs::temp_directory_path() / ("tavrin-bench-beats-" + std::to_string(::getpid()));
     fs::create_directories(p);
     return p;
   }();

@@ -73,8 +73,8 @@ int main() {
     l.hatsPerBeat = 3;
   });
 
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("tavrin-compare-beats-" + std::to_string(::getpid()));
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("tavrin-compare-beats-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   int status = 0;
   std::printf("%-14s %8s %8s %8s %8s %8s\n", "loop", "true", "ours", "aubio", "F ours", "F aubio");
@@ -85,8 +85,10 @@ int main() {
     std::vector<double> ours;
     if (d)
       for (const auto& b : d->beats) ours.push_back(b.seconds);
-    const std::vector<double> theirs = numbers(run("aubiotrack -i '" + file.string() + "' 2>/dev/null"));
-    const std::vector<double> tempo = numbers(run("aubio tempo '" + file.string() + "' 2>/dev/null"));
+    const std::vector<double> theirs =
+        numbers(run("aubiotrack -i '" + file.string() + "' 2>/dev/null"));
+    const std::vector<double> tempo =
+        numbers(run("aubio tempo '" + file.string() + "' 2>/dev/null"));
     const auto truth = c.loop.beatTimes();
     const double fOurs = test::beatFMeasure(truth, ours);
     const double fAubio = test::beatFMeasure(truth, theirs);

@@ -19,7 +19,8 @@ namespace {
 std::vector<float> clicks(size_t frames, double period, double start = 0) {
   std::vector<float> c(frames, 0.0f);
   for (double x = start; x < static_cast<double>(frames); x += period)
-    c[static_cast<size_t>(std::llround(x)) < frames ? static_cast<size_t>(std::llround(x)) : frames - 1] = 1.0f;
+    c[static_cast<size_t>(std::llround(x)) < frames ? static_cast<size_t>(std::llround(x))
+                                                    : frames - 1] = 1.0f;
   return c;
 }
 
@@ -220,6 +221,7 @@ TEST(BeatDetection, UnusableTempoHintsAreIgnored) {
   EXPECT_EQ(BA::alternativeTempos(121, est, std::nullopt),
             (std::vector<double>{121.0 * 2, 121.0 / 2}));
   EXPECT_EQ(BA::alternativeTempos(121, est, 100.0), std::vector<double>{120});
-  for (const double hint : {std::nan(""), std::numeric_limits<double>::infinity(), 0.0, -120.0, 20.0, 400.0})
+  for (const double hint :
+       {std::nan(""), std::numeric_limits<double>::infinity(), 0.0, -120.0, 20.0, 400.0})
     EXPECT_EQ(BA::alternativeTempos(121, est, hint).size(), 2u) << hint;
 }

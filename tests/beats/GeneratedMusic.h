@@ -70,7 +70,8 @@ struct BandLoop {
       }
     };
     const std::vector<double> beats = beatTimes();
-    const double lastGap = beats.size() > 1 ? beats[beats.size() - 1] - beats[beats.size() - 2] : 0.5;
+    const double lastGap =
+        beats.size() > 1 ? beats[beats.size() - 1] - beats[beats.size() - 2] : 0.5;
     for (size_t k = 0; k < beats.size(); ++k) {
       const double t = beats[k];
       const double next = k + 1 < beats.size() ? beats[k + 1] : t + lastGap;
@@ -78,9 +79,15 @@ struct BandLoop {
       bool kickHere = false;
       double kickAt = t;
       switch (kick) {
-        case Kick::everyBeat: kickHere = true; break;
-        case Kick::oneAndThree: kickHere = inBar % 2 == 0; break;
-        case Kick::firstOnly: kickHere = inBar == 0; break;
+        case Kick::everyBeat:
+          kickHere = true;
+          break;
+        case Kick::oneAndThree:
+          kickHere = inBar % 2 == 0;
+          break;
+        case Kick::firstOnly:
+          kickHere = inBar == 0;
+          break;
         case Kick::offBeat:
           kickHere = inBar % 2 == 0 || inBar == 1;
           if (inBar == 1) kickAt = (t + next) / 2;

@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "TavrinCore/beats/OnsetCache.h"
@@ -36,7 +36,7 @@ std::vector<double> analyse(const std::filesystem::path& audio, const std::files
 }
 
 std::vector<std::string> allKeys() {
-  return {"version", "analysis", "fileSize",  "fileModified", "onset", "low",
+  return {"version", "analysis", "fileSize", "fileModified", "onset", "low",
           "energy",  "seconds",  "lowPower", "highPower",    "power"};
 }
 
@@ -103,29 +103,34 @@ TEST(OnsetCache, SecondAnalysisReadsTheCache) {
 TEST(OnsetCache, ChangesToAudioOrCacheMeanRecomputing) {
   struct Case {
     const char* name;
-    std::function<void(const std::filesystem::path& stem, const std::filesystem::path& cache)> change;
+    std::function<void(const std::filesystem::path& stem, const std::filesystem::path& cache)>
+        change;
   };
   using P = const std::filesystem::path&;
   const Case cases[] = {
       {"touched audio",
        [](P stem, P) {
-         std::filesystem::last_write_time(stem, std::filesystem::last_write_time(stem) +
-                                                    std::chrono::seconds(5));
+         std::filesystem::last_write_time(
+             stem, std::filesystem::last_write_time(stem) + std::chrono::seconds(5));
        }},
       {"resized audio", [](P stem, P) { writeStem(stem, 3.5); }},
       {"another signature",
        [](P, P cache) {
-         rewriteCache(cache, [](auto& d) { d["analysis"] = std::string("v3 r22050.0 w2048 h512"); });
+         rewriteCache(cache,
+                      [](auto& d) { d["analysis"] = std::string("v3 r22050.0 w2048 h512"); });
        }},
-      {"another version", [](P, P cache) { rewriteCache(cache, [](auto& d) { d["version"] = int64_t{2}; }); }},
-      {"missing key", [](P, P cache) { rewriteCache(cache, [](auto& d) { d.erase("lowPower"); }); }},
+      {"another version",
+       [](P, P cache) { rewriteCache(cache, [](auto& d) { d["version"] = int64_t{2}; }); }},
+      {"missing key",
+       [](P, P cache) { rewriteCache(cache, [](auto& d) { d.erase("lowPower"); }); }},
       {"curve as text",
        [](P, P cache) { rewriteCache(cache, [](auto& d) { d["onset"] = std::string("1 2 3"); }); }},
       {"negative seconds",
        [](P, P cache) { rewriteCache(cache, [](auto& d) { d["seconds"] = -1.0; }); }},
       {"seconds not finite",
        [](P, P cache) {
-         rewriteCache(cache, [](auto& d) { d["seconds"] = std::numeric_limits<double>::infinity(); });
+         rewriteCache(cache,
+                      [](auto& d) { d["seconds"] = std::numeric_limits<double>::infinity(); });
        }},
       {"curve not finite",
        [](P, P cache) {

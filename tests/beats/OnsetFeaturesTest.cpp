@@ -41,7 +41,7 @@ TEST(OnsetFeatures, CurveLengthsFollowTheSampleCount) {
     size_t blocks;
   };
   const Case cases[] = {
-      {"one sample", 1, 1, 1},       {"just under a hop", 255, 1, 8}, {"one hop", 256, 2, 8},
+      {"one sample", 1, 1, 1},        {"just under a hop", 255, 1, 8},    {"one hop", 256, 2, 8},
       {"short last block", 33, 1, 2}, {"ten seconds", 220500, 862, 6891},
   };
   for (const auto& c : cases) {

@@ -30,9 +30,8 @@ Track track(const std::string& name, AudioFileRef audio = ref("a.wav")) {
 
 AudioRegion region(double start, double end, double offset, bool muted = false,
                    std::optional<AudioFileRef> file = std::nullopt) {
-  return AudioRegion::make(Uuid::random(), start, end, offset, 0, 0, 0, std::nullopt,
-                           std::nullopt, muted, std::move(file), 0, 0, 0, 0,
-                           CrossfadeKind::equalPower);
+  return AudioRegion::make(Uuid::random(), start, end, offset, 0, 0, 0, std::nullopt, std::nullopt,
+                           muted, std::move(file), 0, 0, 0, 0, CrossfadeKind::equalPower);
 }
 
 Song songOf(std::vector<Track> tracks) {
@@ -94,7 +93,8 @@ TEST(BeatSources, SuggestionsPreferDrumLikeTracks) {
       {{"Drums", "Bass", "Kick In"}, {"Drums", "Kick In"}},
       {{"Bass", "Keys"}, {"Bass"}},
       {{"Timpani Roll", "Strings"}, {"Timpani Roll"}},
-      {{"Drum Cymbals", "Percussion", "Kit 2", "Click Track"}, {"Percussion", "Kit 2", "Click Track"}},
+      {{"Drum Cymbals", "Percussion", "Kit 2", "Click Track"},
+       {"Percussion", "Kit 2", "Click Track"}},
       {{}, {}},
   };
   for (const auto& c : cases) {
@@ -112,9 +112,9 @@ TEST(BeatSources, ChosenTracksAndGroupsInDisplayOrder) {
   Track kick = track("Kick");
   Track snare = track("Snare");
   Track bass = track("Bass");
-  TrackGroup drums = TrackGroup::make(Uuid::random(), "Drums", false, false, 0,
-                                      OutputRouting::inherit(),
-                                      {TrackNode::track(kick), TrackNode::track(snare)});
+  TrackGroup drums =
+      TrackGroup::make(Uuid::random(), "Drums", false, false, 0, OutputRouting::inherit(),
+                       {TrackNode::track(kick), TrackNode::track(snare)});
   Song song = Song::make(Uuid::random(), "Song", TempoMap(), TimecodeDomain::defaultDomain(),
                          {TrackNode::track(bass), TrackNode::group(drums)});
   EXPECT_EQ(names(BA::sourceTracks(song, {snare.id, drums.id, snare.id})),
@@ -143,7 +143,8 @@ TEST(SongFeatures, PlacingAFileShiftsItAndKeepsTheLargerLead) {
 
   // Damaged placements are skipped; a huge length is capped.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const auto skipped = BA::place(file, {{nan, 5, 0}, {0, std::numeric_limits<double>::infinity(), 0}}, 1);
+  const auto skipped =
+      BA::place(file, {{nan, 5, 0}, {0, std::numeric_limits<double>::infinity(), 0}}, 1);
   for (const float v : skipped.onset) EXPECT_EQ(v, 0.0f);
   EXPECT_LE(BA::place(BA::Features::empty(), {}, 1e12).seconds, 6 * 3600.0);
 }
@@ -197,13 +198,15 @@ TEST(SongFeatures, ProgressOfUncachedThenCachedFiles) {
   }
   const Song song = songOf(tracks);
   std::vector<double> reports;
-  const auto first = BA::songFeatures(song, dir.path(), ids, [&](double p) { reports.push_back(p); });
+  const auto first =
+      BA::songFeatures(song, dir.path(), ids, [&](double p) { reports.push_back(p); });
   ASSERT_GT(reports.size(), 6u);
   for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i], reports[i - 1] - 1e-12);
   EXPECT_EQ(reports.back(), 1.0);
   EXPECT_TRUE(std::filesystem::exists(dir / "analysis/stems__b.wav.onsets"));
   reports.clear();
-  const auto second = BA::songFeatures(song, dir.path(), ids, [&](double p) { reports.push_back(p); });
+  const auto second =
+      BA::songFeatures(song, dir.path(), ids, [&](double p) { reports.push_back(p); });
   EXPECT_EQ(reports, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0, 1.0}));
   EXPECT_EQ(second, first);
   EXPECT_EQ(first.onset.size(), static_cast<size_t>(std::ceil(2 * 86.1328125)) + 1);
