@@ -18,6 +18,8 @@
 #include "TavrinCore/song/Warp.h"
 #include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
+#include "TavrinCore/sync/TimecodePlan.h"
+#include "TavrinCore/timebase/CrossfadeLength.h"
 #include "TavrinCore/timebase/Quantization.h"
 #include "TavrinCore/timebase/TempoMap.h"
 #include "TavrinCore/timebase/WarpTime.h"
@@ -108,6 +110,15 @@ struct Song {
   // Keeps a live key change: the semitones join the warp's, tempo returns
   // and key steps are dropped, and a warp left at the identity goes.
   void keepKeyChange(int64_t semitones);
+
+  // What the timecode plan needs of the song as it plays: its domain, played
+  // length and map, count-in and parts.
+  TimecodePlan::SongFacts timecodeFacts() const;
+  // The count-in at the recorded tempo, in seconds.
+  double countInSeconds() const;
+  // The seconds by which the song's end overlaps the next song for a
+  // crossfade of that length; 0 without one.
+  double crossfadeOverlap(const std::optional<CrossfadeLength>& length) const;
 
   std::vector<FlatTrack> flattenedTracks() const;
   // The flattened tracks that have an audio file, in that order: the tracks
