@@ -13,7 +13,7 @@
 #include "TavrinCore/platform/FileSystem.h"
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/SongKeyLabel.h"
-#include "TavrinCore/setlist/SongLength.h"
+#include "TavrinCore/song/SongLength.h"
 #include "TavrinCore/showfiles/ShowFiles.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongFile.h"

@@ -9,7 +9,7 @@
 #include "TavrinCore/platform/JsonRaw.h"
 #include "TavrinCore/platform/JsonUuid.h"
 #include "TavrinCore/setlist/Setlist.h"
-#include "TavrinCore/setlist/SongLength.h"
+#include "TavrinCore/song/SongLength.h"
 #include "TavrinCore/setlist/Texts.h"
 #include "TavrinCore/setlist/Trim.h"
 

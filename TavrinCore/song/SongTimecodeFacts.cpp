@@ -1,7 +1,7 @@
 // The song's facts for the timecode plan and its crossfade overlap.
 #include <cmath>
 
-#include "TavrinCore/setlist/SongLength.h"
+#include "TavrinCore/song/SongLength.h"
 #include "TavrinCore/song/Song.h"
 
 namespace tavrin {
