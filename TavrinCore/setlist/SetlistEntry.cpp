@@ -9,9 +9,9 @@
 #include "TavrinCore/platform/JsonRaw.h"
 #include "TavrinCore/platform/JsonUuid.h"
 #include "TavrinCore/setlist/Setlist.h"
-#include "TavrinCore/song/SongLength.h"
 #include "TavrinCore/setlist/Texts.h"
 #include "TavrinCore/setlist/Trim.h"
+#include "TavrinCore/song/SongLength.h"
 
 namespace tavrin {
 

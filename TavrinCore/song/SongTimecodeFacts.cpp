@@ -1,8 +1,8 @@
 // The song's facts for the timecode plan and its crossfade overlap.
 #include <cmath>
 
-#include "TavrinCore/song/SongLength.h"
 #include "TavrinCore/song/Song.h"
+#include "TavrinCore/song/SongLength.h"
 
 namespace tavrin {
 
