@@ -9,6 +9,7 @@
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/song/ActionMarker.h"
+#include "TavrinCore/song/LaneAnchoring.h"
 #include "TavrinCore/song/SongFades.h"
 #include "TavrinCore/song/SongPart.h"
 #include "TavrinCore/song/SongView.h"
@@ -120,6 +121,12 @@ struct Song {
   void setMarkers(std::vector<ActionMarker> newMarkers);
   // Restores the order of parts and markers after they were changed in place.
   void sortPartsAndMarkers();
+
+  // Replaces the tempo map. Keeping bars changes only the map; keeping times
+  // moves every tick-placed item (text regions, parts, markers and the bars
+  // their jumps and repeats name, the end, score lanes) to the ticks that
+  // keep its seconds. Audio, fades, count-in, warp and view stay.
+  void setTempoMap(TempoMap newMap, LaneAnchoring lanesKeep);
 
   // Where the content ends: the last part, text region or marker, rounded up
   // to a bar line, never before the start of bar index emptySongBars.

@@ -129,6 +129,10 @@ inline constexpr const char* kLoopRepeat = "REPEAT";
 inline constexpr const char* kLoopVamp = "VAMP";
 inline constexpr const char* kLoopOf = " of ";
 
+// What tick-placed lanes keep when the tempo map is replaced.
+inline constexpr const char* kLanesKeepBars = "Keep their bars";
+inline constexpr const char* kLanesKeepTimes = "Keep their times";
+
 }  // namespace tavrin::texts::song
 
 // Short texts that describe a song's warp to the user.
