@@ -13,10 +13,10 @@
 #include "TavrinCore/platform/FileSystem.h"
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/SongKeyLabel.h"
-#include "TavrinCore/setlist/SongLength.h"
 #include "TavrinCore/showfiles/ShowFiles.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongFile.h"
+#include "TavrinCore/song/SongLength.h"
 
 namespace tavrin {
 
