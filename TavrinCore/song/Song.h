@@ -130,6 +130,14 @@ struct Song {
   // keep its seconds. Audio, fades, count-in, warp and view stay.
   void setTempoMap(TempoMap newMap, LaneAnchoring lanesKeep);
 
+  // Derives the tempo map from a beat map, installs it with every lane kept
+  // at its time (so it stays in step with the audio the beats came from) and
+  // stores the beat map linked to that map. Throws
+  // TempoMapDerivation::Failure and then leaves the song as it was.
+  void applyBeatMap(const BeatMap& newBeatMap);
+  // Whether the tempo map is still the one last derived from the beat map.
+  bool beatMapIsLinked() const;
+
   // Where the content ends: the last part, text region or marker, rounded up
   // to a bar line, never before the start of bar index emptySongBars.
   int64_t contentEndTick() const;
