@@ -1,5 +1,6 @@
 // Song files. A file the reader accepts is written back in a form that reads
-// as the same song, and that form is stable.
+// as the same song (its beat map at the precision beat maps are stored with:
+// times to 5 decimals, strengths to 2), and that form is stable.
 #include <optional>
 #include <string>
 
@@ -17,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string written = SongFile::data(*song);
   const Song again = SongFile::song(written);
-  FUZZ_CHECK(again == *song);
+  Song expected = *song;
+  if (expected.beatMap)
+    expected.beatMap = BeatMap::decode(json::Reader(expected.beatMap->encode()));
+  FUZZ_CHECK(again == expected);
   FUZZ_CHECK(SongFile::data(again) == written);
   return 0;
 }

@@ -81,7 +81,7 @@ Song Song::decode(const json::Reader& reader) {
   song.fxChannels = readList<FXChannel>(reader, "fxChannels",
                                         [](const json::Reader& r) { return FXChannel::decode(r); });
   if (auto view = reader.optObject("view")) song.view = SongView::decode(*view);
-  if (auto beatMap = reader.optObject("beatMap")) song.beatMap = beatMap->raw();
+  if (auto beatMap = reader.optObject("beatMap")) song.beatMap = BeatMap::decode(*beatMap);
 
   // Lenient keys: a value that cannot be read is dropped without a message.
   if (auto quantize = reader.lenientString("quantize"))
@@ -120,7 +120,7 @@ json::Value Song::encode() const {
   if (!fades.isNone()) v["fades"] = fades.encode();
   if (countInBars != 0) v["countInBars"] = countInBars;
   if (!view.isDefault()) v["view"] = view.encode();
-  if (beatMap) v["beatMap"] = *beatMap;
+  if (beatMap) v["beatMap"] = beatMap->encode();
   if (quantize) v["quantize"] = QuantizeSpelling::spell(*quantize);
   if (key) v["key"] = *key;
   if (warp && !warp->encode().empty()) v["warp"] = warp->encode();

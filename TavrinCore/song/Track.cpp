@@ -41,6 +41,24 @@ void Track::setRegions(std::vector<AudioRegion> newRegions) {
   regions = std::move(newRegions);
 }
 
+std::vector<BeatPlacement> Track::beatPlacements() const {
+  std::vector<BeatPlacement> out;
+  if (regions.empty()) {
+    if (audio.path.empty() || isCleared) return out;
+    const double end =
+        audio.sampleRate > 0 ? static_cast<double>(audio.frames) / audio.sampleRate : 0.0;
+    out.push_back({audio, {0.0, end, 0.0}});
+    return out;
+  }
+  for (const auto& region : regions) {
+    if (region.isMuted || !(region.startSeconds < region.endSeconds)) continue;
+    const AudioFileRef& file = region.fileOn(*this);
+    if (file.path.empty()) continue;
+    out.push_back({file, {region.startSeconds, region.endSeconds, region.fileOffsetSeconds}});
+  }
+  return out;
+}
+
 Track Track::decode(const json::Reader& reader) {
   Track t;
   t.id = uuid(reader, "id");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TavrinCore/beatmap/BeatMark.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/song/AudioFileRef.h"
@@ -15,6 +16,14 @@
 #include "TavrinCore/song/TrackWarp.h"
 
 namespace tavrin {
+
+// A stretch of audio that beat detection listens to: the file and where it
+// sits on the song's time line.
+struct BeatPlacement {
+  AudioFileRef file;
+  BeatAnalysis::Placement placement;
+  bool operator==(const BeatPlacement&) const = default;
+};
 
 // One stem of the song folder, played whole from the song's start or through
 // the regions placed on it.
@@ -71,6 +80,11 @@ struct Track {
 
   bool hasFile() const { return !audio.path.empty(); }
   bool playsWholeFile() const { return hasFile() && regions.empty() && !isCleared; }
+
+  // What of the track's audio beat detection hears, in region order: the
+  // whole file from 0 without regions (unless cleared), else each unmuted
+  // region of positive length whose file has a path.
+  std::vector<BeatPlacement> beatPlacements() const;
 
   static Track decode(const json::Reader& reader);
   json::Value encode() const;
