@@ -110,13 +110,10 @@ PerformanceKeys performanceKeysFromStored(const std::optional<std::string>& stor
 
 namespace ChaseSources {
 const std::vector<ChaseSource>& allCases() {
-  static const std::vector<ChaseSource> all{ChaseSource::off, ChaseSource::ltc, ChaseSource::mtc};
+  static const std::vector<ChaseSource> all(kAllChaseSources.begin(), kAllChaseSources.end());
   return all;
 }
-const char* rawValue(ChaseSource s) {
-  static constexpr std::array<const char*, 3> raw{"off", "ltc", "mtc"};
-  return raw[static_cast<size_t>(s)];
-}
+const char* rawValue(ChaseSource s) { return tavrin::rawValue(s); }
 }  // namespace ChaseSources
 
 const std::vector<std::pair<std::string, std::string>>& RetiredTool::commands() {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "TavrinCore/sync/ChaseSource.h"
 #include "TavrinCore/rig/wire/RemoteAction.h"
 
 namespace tavrin {
@@ -78,7 +79,6 @@ enum class PerformanceKeys { all, transportOnly };
 // "transportOnly" reads as such; anything else as all.
 PerformanceKeys performanceKeysFromStored(const std::optional<std::string>& stored);
 
-enum class ChaseSource { off, ltc, mtc };
 namespace ChaseSources {
 const std::vector<ChaseSource>& allCases();
 const char* rawValue(ChaseSource s);

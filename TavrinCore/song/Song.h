@@ -16,6 +16,7 @@
 #include "TavrinCore/song/TrackMix.h"
 #include "TavrinCore/song/TrackNode.h"
 #include "TavrinCore/song/Warp.h"
+#include "TavrinCore/sync/SyncSettings.h"
 #include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/timebase/Quantization.h"
@@ -28,7 +29,7 @@ namespace tavrin {
 // previews read of it. A plain value: copy it, change the copy, hand it back.
 //
 // Values of other subsystems that the song file carries but this layer does
-// not interpret (sync settings, score lanes, FX channels, beat
+// not interpret (score lanes, FX channels, beat
 // map, the song's warp, plug-in inserts and sends of tracks) are kept as the
 // JSON read and written back unchanged, so a round trip loses nothing.
 struct Song {
@@ -61,7 +62,7 @@ struct Song {
   TempoMap tempoMap;
   TimecodeDomain timecode;
   std::vector<TrackNode> tracks;
-  json::Value sync = defaultSync();  // sync settings
+  SyncSettings sync;  // what the song sends and follows
   std::optional<int64_t> endTick;
   TextLane chords = TextLane::masterChords();
   std::optional<TextLane> secondaryChords;
@@ -81,8 +82,6 @@ struct Song {
   std::optional<std::string> key;
   std::optional<Warp> warp;  // absent: the song plays as recorded
 
-  // The sync settings of a new song: every output off, chase off.
-  static json::Value defaultSync();
 
   // A new song; every other field at its default (the "Chords" lane, one
   // "Lyrics" lane, no parts or markers ...).

@@ -23,4 +23,11 @@ inline constexpr const char* kPlanPerSong = "Each song's own";
 inline constexpr const char* kPlanUniqueStarts = "Unique starts";
 inline constexpr const char* kPlanContinuous = "Continuous";
 
+// Chase sources.
+inline constexpr const char* kChaseOff = "Off";
+inline constexpr const char* kChaseLTC = "LTC";
+inline constexpr const char* kChaseMTC = "MTC";
+inline constexpr const char* kUnknownChaseSource =
+    "Cannot initialize ChaseSource from invalid String value {}";
+
 }  // namespace tavrin::texts::sync
