@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TavrinCore/sync/TimecodePlan.h"
 #include "TavrinCore/midi/MappingLayer.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/Json.h"
@@ -35,9 +36,8 @@ struct Setlist {
   std::optional<std::vector<std::string>> messagePresets{};
   std::optional<int64_t> curfewMinute{};  // minute of the day, 0 to 1439
   std::optional<SetSheetOptions> setSheetOptions{};
-  // The timecode plan, kept as read (an object with "mode", "spacing",
-  // "rate" and "start").
-  std::optional<json::Value> timecode{};
+  // How the songs get their timecode; absent: each song keeps its own.
+  std::optional<TimecodePlan> timecode{};
   std::optional<std::vector<PerformanceCell>> performanceCells{};
   bool liveCrossfade = false;
   std::optional<int64_t> liveCrossfadeBars{};  // 1 to 64

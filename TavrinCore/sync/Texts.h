@@ -22,6 +22,10 @@ inline constexpr const char* kUnknownRate =
 inline constexpr const char* kPlanPerSong = "Each song's own";
 inline constexpr const char* kPlanUniqueStarts = "Unique starts";
 inline constexpr const char* kPlanContinuous = "Continuous";
+// "Unique starts, every 15 min".
+inline constexpr const char* kPlanWithSpacing = "{}, {}";
+inline constexpr const char* kSpacingHour = "every hour";
+inline constexpr const char* kSpacingMinutes = "every {} min";
 
 // Chase sources.
 inline constexpr const char* kChaseOff = "Off";
