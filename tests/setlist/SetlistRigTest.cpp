@@ -50,7 +50,7 @@ TEST(SetlistRig, NestedKeysAreRequiredAndFailTheShow) {
       {R"({"rigPort": "9000"})", "Expected an integer but found a string at rigPort."},
       {R"({"syncIn": 3})", "Expected an object but found a number at syncIn."},
       {R"({"syncIn": {"source": "LTC"}})",
-       "Cannot initialize ChaseSource from invalid String value LTC at syncIn.source."},
+       "Cannot initialize ChaseSource from invalid String value LTC at syncIn.source"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

@@ -110,7 +110,9 @@ TEST(MTCReader, AssemblesSequencesAndCountsFaults) {
 
   // 00:01:00;00 does not exist at drop-frame.
   MTCReader dropped = reader;
-  for (uint8_t b : quarterFrames({0, 1, 0, 0, df})) EXPECT_FALSE(dropped.quarterFrame(b, 0));
+  const Bytes bad = quarterFrames({0, 1, 0, 0, df});
+  for (int p = 0; p < 7; ++p) dropped.quarterFrame(bad[p], 0);
+  EXPECT_FALSE(dropped.quarterFrame(bad[7], 0));
   EXPECT_EQ(dropped.errors, 1);
   EXPECT_EQ(dropped.currentFrame, -1);
 

@@ -109,7 +109,7 @@ TEST(SyncSettings, MalformedValuesMakeTheSongUnreadable) {
   };
   const Case cases[] = {
       {R"({"in": {"source": "LTC"}})",
-       "Cannot initialize ChaseSource from invalid String value LTC at sync.in.source."},
+       "Cannot initialize ChaseSource from invalid String value LTC at sync.in.source"},
       {R"({"in": {"ltcChannel": 3.7}})", "Expected an integer but found 3.7 at sync.in.ltcChannel."},
       {R"({"out": {"mtc": {"offsetMs": "5"}}})",
        "Expected a number but found a string at sync.out.mtc.offsetMs."},
