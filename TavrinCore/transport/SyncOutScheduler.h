@@ -66,6 +66,12 @@ class SyncOutScheduler {
   // tempo map or anchor on the same timeline). Otherwise it waits for its
   // anchor sample, where both outputs locate.
   void update(const Clock& clock) noexcept;
+  // Points the clocks held at the tempo map of a newly adopted
+  // configuration, so none outlives the configuration it came from.
+  void retarget(const TempoMap* map) noexcept {
+    clock_.tempoMap = map;
+    if (pending_) pending_->tempoMap = map;
+  }
   // A changed output locates that output at the next render.
   void update(const SyncOutSettings& settings) noexcept;
 
