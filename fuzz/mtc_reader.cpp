@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t b = data[i];
     std::optional<MTCObservation> seen;
     if (b == 0xF1 && i + 1 < size) {
-      seen = reader.quarterFrame(data[++i] & 0x7F, i);
+      ++i;
+      seen = reader.quarterFrame(data[i] & 0x7F, i);
     } else if (b == 0xF0) {
       sysex.assign(1, b);
     } else if (!sysex.empty()) {

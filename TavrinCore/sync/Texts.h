@@ -34,4 +34,12 @@ inline constexpr const char* kChaseMTC = "MTC";
 inline constexpr const char* kUnknownChaseSource =
     "Cannot initialize ChaseSource from invalid String value {}";
 
+// The sync output's MIDI client and ports.
+inline constexpr const char* kSyncClientName = "Pellion";
+inline constexpr const char* kSyncSourceName = "Pellion Sync";
+inline constexpr const char* kSyncOutPortName = "Pellion Out";
+inline constexpr const char* kSenderThread = "Tavrin MIDI sender";
+// Shown for an actions destination chosen by id alone: "id 42".
+inline constexpr const char* kDestinationByID = "id {}";
+
 }  // namespace tavrin::texts::sync
