@@ -113,7 +113,9 @@ const std::vector<ChaseSource>& allCases() {
   static const std::vector<ChaseSource> all(kAllChaseSources.begin(), kAllChaseSources.end());
   return all;
 }
-const char* rawValue(ChaseSource s) { return tavrin::rawValue(s); }
+const char* rawValue(ChaseSource s) {
+  return tavrin::rawValue(s);
+}
 }  // namespace ChaseSources
 
 const std::vector<std::pair<std::string, std::string>>& RetiredTool::commands() {

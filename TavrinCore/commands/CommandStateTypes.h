@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "TavrinCore/sync/ChaseSource.h"
 #include "TavrinCore/rig/wire/RemoteAction.h"
+#include "TavrinCore/sync/ChaseSource.h"
 
 namespace tavrin {
 

@@ -17,7 +17,9 @@ SyncOut::SyncOut(MIDISyncOutput* midi, const HostClock& clock)
       routed_(batchCapacity),
       group_(batchCapacity) {}
 
-SyncOut::~SyncOut() { stop(); }
+SyncOut::~SyncOut() {
+  stop();
+}
 
 void SyncOut::start(TransportRenderer& renderer) {
   stop();
@@ -230,7 +232,8 @@ SyncOut::Status SyncOut::readStatus() const {
   s.presentationLatencyMs = presentationLatencySeconds.load() * 1000;
   if (actionsID_ != 0)
     s.actionsDestinationName =
-        actionsName_ ? *actionsName_ : fmt::format(fmt::runtime(texts::sync::kDestinationByID), actionsID_);
+        actionsName_ ? *actionsName_
+                     : fmt::format(fmt::runtime(texts::sync::kDestinationByID), actionsID_);
   s.actionsDestinationFound = actionsID_ == 0 || actionsEndpoint_ != 0;
   for (size_t p = 1; p <= portNames_.size(); ++p)
     s.ports.push_back({portNames_[p - 1], portEndpoints_[p] != 0, portSent_[p]});

@@ -25,7 +25,9 @@ namespace {
 
 using Facts = std::vector<TimecodePlan::SongFacts>;
 
-bool lengthKnown(const TimecodePlan::SongFacts& song) { return song.seconds > 0; }
+bool lengthKnown(const TimecodePlan::SongFacts& song) {
+  return song.seconds > 0;
+}
 
 std::string titleOf(const std::vector<std::string>& titles, int64_t i) {
   if (i >= 0 && static_cast<size_t>(i) < titles.size()) return titles[static_cast<size_t>(i)];
@@ -110,8 +112,7 @@ std::optional<std::string> LTCExport::refusal(const Scope& scope,
                                               const std::optional<TimecodePlan>& plan,
                                               const Facts& songs,
                                               const std::vector<std::string>& titles) {
-  if (scope.kind == Scope::Kind::setlist &&
-      (!plan || plan->mode != TimecodePlan::Mode::continuous))
+  if (scope.kind == Scope::Kind::setlist && (!plan || plan->mode != TimecodePlan::Mode::continuous))
     return std::string(T::kSetlistNeedsContinuous);
   const auto unknown = unknownLengths(songs, scope);
   if (unknown.empty()) return std::nullopt;
@@ -207,7 +208,8 @@ std::string LTCExport::fileName(std::optional<int64_t> number, std::string_view 
   std::replace(origin.begin(), origin.end(), ':', '.');
   std::replace(origin.begin(), origin.end(), ';', '.');
   const std::string prefix = number ? fmt::format(fmt::runtime(T::kNumberPrefix), *number) : "";
-  const std::string bare = fmt::format(fmt::runtime(T::kFileName), prefix, "", rateWord(domain.rate), origin);
+  const std::string bare =
+      fmt::format(fmt::runtime(T::kFileName), prefix, "", rateWord(domain.rate), origin);
   // A title from a song file may carry anything: no separator, control
   // character or NUL reaches the file system, and the name stays within
   // what the file system takes.
@@ -220,7 +222,8 @@ std::string LTCExport::fileName(std::optional<int64_t> number, std::string_view 
 int64_t LTCExport::totalFrames(const File& file, double sampleRate) {
   int64_t total = 0;
   for (const auto& segment : file.segments)
-    total = saturatingAdd(total, std::max<int64_t>(framesOf(sampleRate, segment.totalSeconds()), 0));
+    total =
+        saturatingAdd(total, std::max<int64_t>(framesOf(sampleRate, segment.totalSeconds()), 0));
   return total;
 }
 

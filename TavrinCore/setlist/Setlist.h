@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "TavrinCore/sync/TimecodePlan.h"
 #include "TavrinCore/midi/MappingLayer.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/Json.h"
@@ -19,6 +18,7 @@
 #include "TavrinCore/setlist/SetlistRig.h"
 #include "TavrinCore/setlist/ShowLayouts.h"
 #include "TavrinCore/setlist/SongEnd.h"
+#include "TavrinCore/sync/TimecodePlan.h"
 
 namespace tavrin {
 

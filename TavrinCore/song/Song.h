@@ -82,7 +82,6 @@ struct Song {
   std::optional<std::string> key;
   std::optional<Warp> warp;  // absent: the song plays as recorded
 
-
   // A new song; every other field at its default (the "Chords" lane, one
   // "Lyrics" lane, no parts or markers ...).
   static Song make(Uuid id, std::string name, TempoMap tempoMap = TempoMap(),

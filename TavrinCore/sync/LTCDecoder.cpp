@@ -156,8 +156,8 @@ std::optional<TimecodeRate> LTCDecoder::detectedRate() const {
   const double mean = sum / 8;
   std::optional<TimecodeRate> best;
   double bestDeviation = 0;
-  for (auto candidate : {TimecodeRate::fps24, TimecodeRate::fps25, TimecodeRate::fps2997NDF,
-                         TimecodeRate::fps30}) {
+  for (auto candidate :
+       {TimecodeRate::fps24, TimecodeRate::fps25, TimecodeRate::fps2997NDF, TimecodeRate::fps30}) {
     const double deviation = std::fabs(sampleRate_ / mean / framesPerSecond(candidate) - 1);
     if (deviation < 0.005 && (!best || deviation < bestDeviation)) {
       best = candidate;

@@ -62,8 +62,8 @@ void LTCSynth::step() noexcept {
 
 void LTCSynth::reposition(int64_t songFrame) noexcept {
   // One frame early, so that rounding never leaves the machine past the span.
-  const double frames = static_cast<double>(saturatingAdd(songFrame, offsetFrames_)) /
-                        sampleRate_ * framesPerSecond(domain_.rate);
+  const double frames = static_cast<double>(saturatingAdd(songFrame, offsetFrames_)) / sampleRate_ *
+                        framesPerSecond(domain_.rate);
   frameIndex_ = (std::isfinite(frames) ? flooredInt64(frames) : 0) - 1;
   buildFrame();
   bit_ = 0;

@@ -69,8 +69,10 @@ uint8_t MTC::quarterFrameData(int piece, const Timecode& t) {
 
 std::array<uint8_t, 10> MTC::fullFrameBytes(const Timecode& t) {
   const auto byte = [](int64_t v) { return static_cast<uint8_t>(static_cast<uint64_t>(v) & 0x7F); };
-  const auto hours = static_cast<uint8_t>((static_cast<uint64_t>(t.hours) % 32) + 32 * rateCode(t.rate));
-  return {0xF0, 0x7F, 0x7F, 0x01, 0x01, hours, byte(t.minutes), byte(t.seconds), byte(t.frames), 0xF7};
+  const auto hours =
+      static_cast<uint8_t>((static_cast<uint64_t>(t.hours) % 32) + 32 * rateCode(t.rate));
+  return {0xF0,           0x7F, 0x7F, 0x01, 0x01, hours, byte(t.minutes), byte(t.seconds),
+          byte(t.frames), 0xF7};
 }
 
 std::vector<uint8_t> MTC::fullFrame(const Timecode& timecode) {

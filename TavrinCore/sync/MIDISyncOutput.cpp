@@ -42,7 +42,8 @@ std::optional<MIDIEndpointRef> MIDISyncOutput::destinationEndpoint(std::string_v
   const std::string_view wanted = text::trimmedBlanks(name);
   if (wanted.empty()) return std::nullopt;
   const auto all = destinations();
-  auto found = std::find_if(all.begin(), all.end(), [&](const Destination& d) { return d.name == wanted; });
+  auto found =
+      std::find_if(all.begin(), all.end(), [&](const Destination& d) { return d.name == wanted; });
   if (found == all.end())
     found = std::find_if(all.begin(), all.end(),
                          [&](const Destination& d) { return equalIgnoringCase(d.name, wanted); });
@@ -138,7 +139,8 @@ void MIDISyncOutput::sendNow(const std::vector<std::vector<uint8_t>>& messages,
     return;
   }
   if (sendsToVirtualSource.load()) count(client_->sendFromSource(virtualSource_, list));
-  if (const MIDIEndpointRef d = destination_.load(); d != 0) count(client_->send(outPort_, d, list));
+  if (const MIDIEndpointRef d = destination_.load(); d != 0)
+    count(client_->send(outPort_, d, list));
 }
 
 const std::vector<std::vector<uint8_t>>& midiPanicMessages() {

@@ -96,14 +96,10 @@ SyncSettings::Input SyncSettings::Input::decode(const json::Reader& r) {
 }
 
 json::Value SyncSettings::Input::encode() const {
-  return {{"correction", correction.encode()},
-          {"driftThresholdMs", driftThresholdMs},
-          {"freewheelFrames", freewheelFrames},
-          {"locateThresholdMs", locateThresholdMs},
-          {"ltcChannel", ltcChannel},
-          {"ltcOffsetMs", ltcOffsetMs},
-          {"mtcOffsetMs", mtcOffsetMs},
-          {"source", rawValue(source)}};
+  return {{"correction", correction.encode()},  {"driftThresholdMs", driftThresholdMs},
+          {"freewheelFrames", freewheelFrames}, {"locateThresholdMs", locateThresholdMs},
+          {"ltcChannel", ltcChannel},           {"ltcOffsetMs", ltcOffsetMs},
+          {"mtcOffsetMs", mtcOffsetMs},         {"source", rawValue(source)}};
 }
 
 SyncSettings SyncSettings::decode(const json::Reader& r) {

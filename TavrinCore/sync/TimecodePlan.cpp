@@ -165,7 +165,8 @@ std::vector<TimecodeDomain> TimecodePlan::domains(const std::vector<SongFacts>& 
         // huge count must not overflow: the minutes wrap at a day anyway.
         const int64_t step = static_cast<int64_t>(i % 1440) * spacingMinutes;
         const int64_t minutes = (first.hours * 60 + first.minutes + step) % 1440;
-        const Timecode label = fitted(minutes / 60, minutes % 60, first.seconds, first.frames, rate);
+        const Timecode label =
+            fitted(minutes / 60, minutes % 60, first.seconds, first.frames, rate);
         out.push_back({rate, label.frameCount()});
         break;
       }
@@ -188,7 +189,8 @@ std::vector<TimecodePlan::Stretch> TimecodePlan::stretches(
   const auto all = domains(facts);
   std::vector<Stretch> out;
   out.reserve(all.size());
-  for (size_t i = 0; i < all.size(); ++i) out.push_back(stretch(static_cast<int64_t>(i), all[i], facts));
+  for (size_t i = 0; i < all.size(); ++i)
+    out.push_back(stretch(static_cast<int64_t>(i), all[i], facts));
   return out;
 }
 
@@ -249,8 +251,8 @@ std::vector<TimecodePlan::Issue> TimecodePlan::issues(const std::vector<SongFact
     }
     const Timecode first = start();
     for (size_t i = 0; i < n; ++i) {
-      const int64_t minutes = saturatingAdd(
-          first.hours * 60 + first.minutes, saturatingMul(static_cast<int64_t>(i), spacingMinutes));
+      const int64_t minutes = saturatingAdd(first.hours * 60 + first.minutes,
+                                            saturatingMul(static_cast<int64_t>(i), spacingMinutes));
       if (minutes > 1439 || to[i] > kDaySeconds) {
         Issue issue;
         issue.kind = Issue::Kind::pastMidnight;

@@ -32,8 +32,8 @@ int64_t finiteSample(double samples) {
 }  // namespace
 
 SyncOutScheduler::Clock SyncOutScheduler::Clock::of(const TransportClock& c) {
-  return {c.sampleRate, c.isPlaying, c.anchorSeconds, c.anchorSampleTime, &c.tempoMap, c.timecode,
-          c.generation};
+  return {c.sampleRate, c.isPlaying, c.anchorSeconds, c.anchorSampleTime,
+          &c.tempoMap,  c.timecode,  c.generation};
 }
 
 double SyncOutScheduler::Clock::seconds(int64_t sampleTime) const {
@@ -201,8 +201,9 @@ void SyncOutScheduler::locateClock(int64_t at, const Sink& sink) noexcept {
   }
   if (wasRunning) stop();
   const double x =
-      clock_.tempoMap ? clock_.tempoMap->exactTick(clock_.seconds(at) + settings_.clockOffsetSeconds)
-                      : 0.0;
+      clock_.tempoMap
+          ? clock_.tempoMap->exactTick(clock_.seconds(at) + settings_.clockOffsetSeconds)
+          : 0.0;
   const int64_t p = roundedInt64(x);
   if (p <= 0) {
     appendLocate(sink, event(at, SyncEvent::Kind::clockStart, {MIDIClock::start}));

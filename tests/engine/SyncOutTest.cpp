@@ -93,7 +93,8 @@ TEST(SyncOut, TheRenderersStreamReachesTheVirtualSource) {
   EXPECT_EQ(got[3].hostNs, static_cast<int64_t>(host0 + 1'333'333 + 2'000'000));
   const auto status = m.sync.readStatus();
   EXPECT_EQ(status.windows, 1);
-  EXPECT_EQ(status.packetsSent, static_cast<int64_t>(got.size()) + 2);  // full frames are two packets
+  EXPECT_EQ(status.packetsSent,
+            static_cast<int64_t>(got.size()) + 2);  // full frames are two packets
 }
 
 TEST(SyncOut, MarkersGoToTheirPortsOrAreCountedMissed) {

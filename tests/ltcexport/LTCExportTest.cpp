@@ -45,8 +45,8 @@ TEST(LTCExport, RefusalsAndNotes) {
   const Facts five = {song(100), song(0), song(100), song(100), song(100)};
   const char* needsContinuous =
       "One file for the whole setlist needs the Continuous timecode (Setlist inspector ▸ Timecode)";
-  for (const auto& plan : {std::optional<TimecodePlan>{}, std::optional(unique),
-                           std::optional(TimecodePlan{})}) {
+  for (const auto& plan :
+       {std::optional<TimecodePlan>{}, std::optional(unique), std::optional(TimecodePlan{})}) {
     EXPECT_EQ(LTCExport::refusal(Scope::setlist(), plan, five, {}), needsContinuous);
     EXPECT_TRUE(LTCExport::plan(setlistOf({"a", "b", "c", "d", "e"}, plan), five,
                                 {Scope::setlist(), true, 48000, -6})
@@ -59,11 +59,12 @@ TEST(LTCExport, RefusalsAndNotes) {
   EXPECT_EQ(LTCExport::refusal(Scope::everySong(), {}, five, {}), std::nullopt);
   EXPECT_EQ(LTCExport::leftOut(five, Scope::everySong(), {}),
             "“Song 2” left out: its length is not known — open it once, or run the preflight");
-  const auto files =
-      LTCExport::plan(setlistOf({"a", "b", "c", "d", "e"}), five, {Scope::everySong(), true, 48000, -6});
+  const auto files = LTCExport::plan(setlistOf({"a", "b", "c", "d", "e"}), five,
+                                     {Scope::everySong(), true, 48000, -6});
   ASSERT_EQ(files.size(), 4u);
   for (size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(files[i].name.substr(0, 3), (std::vector<std::string>{"01 ", "03 ", "04 ", "05 "}[i]));
+    EXPECT_EQ(files[i].name.substr(0, 3),
+              (std::vector<std::string>{"01 ", "03 ", "04 ", "05 "}[i]));
   const Facts twoUnknown = {song(0), song(100), song(-1)};
   EXPECT_EQ(LTCExport::leftOut(twoUnknown, Scope::everySong(), {"Intro", "Middle", "Finale"}),
             "“Intro”, “Finale” left out: their lengths are not known — open them once, or run the "
@@ -74,12 +75,13 @@ TEST(LTCExport, RefusalsAndNotes) {
   EXPECT_EQ(LTCExport::refusal(Scope::everySong(), {}, none, {"Intro"}),
             "The length of “Intro” is not known — open it once, or run the preflight");
   EXPECT_EQ(LTCExport::leftOut(none, Scope::everySong(), {}), std::nullopt);
-  EXPECT_TRUE(LTCExport::plan(setlistOf({"a", "b"}), none, {Scope::everySong(), true, 48000, -6}).empty());
+  EXPECT_TRUE(
+      LTCExport::plan(setlistOf({"a", "b"}), none, {Scope::everySong(), true, 48000, -6}).empty());
 
   EXPECT_EQ(LTCExport::refusal(Scope::song(7), {}, five, {}), std::nullopt);
-  EXPECT_TRUE(LTCExport::plan(setlistOf({"a", "b", "c", "d", "e"}), five,
-                              {Scope::song(7), true, 48000, -6})
-                  .empty());
+  EXPECT_TRUE(
+      LTCExport::plan(setlistOf({"a", "b", "c", "d", "e"}), five, {Scope::song(7), true, 48000, -6})
+          .empty());
 }
 
 TEST(LTCExport, PlansSegments) {
@@ -95,7 +97,7 @@ TEST(LTCExport, PlansSegments) {
 
   // Continuous: songs follow one another; count-ins only where asked.
   Setlist tour = setlistOf({"a", "b", "c"}, TimecodePlan::make(TimecodePlan::Mode::continuous, 60,
-                                                                TimecodeRate::fps2997DF));
+                                                               TimecodeRate::fps2997DF));
   const Facts counted = {song(100, 4), song(100, 0), song(100, 3)};
   const auto each = LTCExport::plan(tour, counted, {Scope::everySong(), false, 48000, -6});
   ASSERT_EQ(each.size(), 3u);
@@ -116,7 +118,8 @@ TEST(LTCExport, PlansSegments) {
 }
 
 TEST(LTCExport, FileNames) {
-  const TimecodeDomain drop{TimecodeRate::fps2997DF, Timecode{1, 2, 3, 4, TimecodeRate::fps2997DF}.frameCount()};
+  const TimecodeDomain drop{TimecodeRate::fps2997DF,
+                            Timecode{1, 2, 3, 4, TimecodeRate::fps2997DF}.frameCount()};
   struct Case {
     const char* name;
     std::string title;
@@ -124,7 +127,8 @@ TEST(LTCExport, FileNames) {
   };
   const Case cases[] = {
       {"separators", "AC/DC: Live", "01 AC-DC- Live · LTC 29.97df · 01.02.03.04.wav"},
-      {"control characters and NUL", std::string("Tab\tNul\0End", 11), "01 TabNulEnd · LTC 29.97df · 01.02.03.04.wav"},
+      {"control characters and NUL", std::string("Tab\tNul\0End", 11),
+       "01 TabNulEnd · LTC 29.97df · 01.02.03.04.wav"},
       {"dots alone", "..", "01  · LTC 29.97df · 01.02.03.04.wav"},
   };
   for (const auto& c : cases) {
@@ -146,13 +150,12 @@ TEST(LTCExport, WritesTheSynthesisersSignal) {
                              {{2, {fps25, 900000}, 2, 180, 2}}};
   EXPECT_EQ(LTCExport::totalFrames(file, 48000), 184 * 48000);
   int calls = 0;
-  const fs::path written =
-      LTCExport::write(file, dir.path(), 48000, -6, [&](double fraction) {
-        ++calls;
-        EXPECT_GT(fraction, 0);
-        EXPECT_LE(fraction, 1);
-        return true;
-      });
+  const fs::path written = LTCExport::write(file, dir.path(), 48000, -6, [&](double fraction) {
+    ++calls;
+    EXPECT_GT(fraction, 0);
+    EXPECT_LE(fraction, 1);
+    return true;
+  });
   EXPECT_EQ(written, dir.path() / file.name);
   EXPECT_EQ(calls, (184 * 48000 + 65535) / 65536);
   AudioFileReader reader(written);
@@ -183,8 +186,9 @@ TEST(LTCExport, WritesTheSynthesisersSignal) {
   EXPECT_EQ(*std::max_element(loud.begin(), loud.end()), 1.0f);
   EXPECT_EQ(*std::min_element(loud.begin(), loud.end()), -1.0f);
 
-  EXPECT_EQ(LTCExport::totalFrames({"y.wav", {{0, {}, 0, 1.00001, 0}, {1, {}, 0, 2.00001, 0}}}, 48000),
-            144000);
+  EXPECT_EQ(
+      LTCExport::totalFrames({"y.wav", {{0, {}, 0, 1.00001, 0}, {1, {}, 0, 2.00001, 0}}}, 48000),
+      144000);
 }
 
 TEST(LTCExport, FailuresLeaveTheOlderFile) {

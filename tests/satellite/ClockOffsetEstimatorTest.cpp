@@ -36,7 +36,8 @@ TEST(ClockOffsetEstimator, OneExchange) {
   // Conversions far out wrap instead of stopping the program.
   ClockOffsetEstimator::Estimate far;
   far.offsetNs = 10;
-  EXPECT_EQ(far.rigNs(std::numeric_limits<int64_t>::max()), std::numeric_limits<int64_t>::min() + 9);
+  EXPECT_EQ(far.rigNs(std::numeric_limits<int64_t>::max()),
+            std::numeric_limits<int64_t>::min() + 9);
 }
 
 TEST(ClockOffsetEstimator, WindowCapacityAndLock) {

@@ -66,7 +66,10 @@ TEST(UnsavableNumbers, ASongIsNeverWrittenWithANumberItsReaderRefuses) {
   const Case cases[] = {
       {"a fade of infinite length", [](Song& s) { s.fades.inSeconds = kInf; },
        "Could not save: the number at fades.inSeconds is not finite (it is infinity)."},
-      {"a kept value", [](Song& s) { s.beatMap = json::Value{{"offset", kNaN}}; },
+      {"a kept value",
+       [](Song& s) {
+         s.beatMap = json::Value{{"offset", kNaN}};
+       },
        "Could not save: the number at beatMap.offset is not finite (it is NaN)."},
       {"a sync offset", [](Song& s) { s.sync.out.mtc.offsetMs = kNaN; },
        "Could not save: the number at sync.out.mtc.offsetMs is not finite (it is NaN)."},

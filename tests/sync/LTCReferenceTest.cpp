@@ -53,8 +53,11 @@ TEST(LTCReference, LibltcReadsEveryFrameWeSend) {
   const Span spans[] = {
       {"24", TimecodeRate::fps24, {1, 0, 0, 0, TimecodeRate::fps24}},
       {"25", TimecodeRate::fps25, {10, 0, 0, 0, TimecodeRate::fps25}},
-      {"29.97 drop over a minute", TimecodeRate::fps2997DF, {0, 0, 59, 20, TimecodeRate::fps2997DF}},
-      {"29.97 drop over ten minutes", TimecodeRate::fps2997DF,
+      {"29.97 drop over a minute",
+       TimecodeRate::fps2997DF,
+       {0, 0, 59, 20, TimecodeRate::fps2997DF}},
+      {"29.97 drop over ten minutes",
+       TimecodeRate::fps2997DF,
        {0, 9, 59, 20, TimecodeRate::fps2997DF}},
       {"29.97 non-drop", TimecodeRate::fps2997NDF, {0, 0, 59, 20, TimecodeRate::fps2997NDF}},
       {"30", TimecodeRate::fps30, {23, 59, 59, 20, TimecodeRate::fps30}},
@@ -128,7 +131,8 @@ TEST(LTCReference, WeReadLibltcsEncoder) {
         ltc_encoder_encode_frame(encoder);
         ltcsnd_sample_t* buffer = nullptr;
         const int n = ltc_encoder_get_bufferptr(encoder, &buffer, 1);
-        for (int i = 0; i < n; ++i) wave.push_back((static_cast<float>(buffer[i]) - 128.0f) / 127.0f);
+        for (int i = 0; i < n; ++i)
+          wave.push_back((static_cast<float>(buffer[i]) - 128.0f) / 127.0f);
         ltc_encoder_inc_timecode(encoder);
       }
       ltc_encoder_free(encoder);

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "TavrinCore/realtime/RealtimeScope.h"
 #include "TavrinCore/sync/LTCDecoder.h"
 #include "TavrinCore/sync/LTCFrame.h"
 #include "TavrinCore/sync/LTCSynth.h"
-#include "TavrinCore/realtime/RealtimeScope.h"
 #include "support/RealtimeGuard.h"
 
 namespace tavrin {
@@ -63,8 +63,8 @@ TEST(LTCFrame, BitsOfAFrame) {
   for (int k = 0; k < 10; ++k)
     lengths.push_back(LTCFrame::sample(k + 1, 0, false, df, 48000) -
                       LTCFrame::sample(k, 0, false, df, 48000));
-  EXPECT_EQ(lengths, (std::vector<int64_t>{1602, 1601, 1602, 1601, 1602, 1602, 1601, 1602, 1601,
-                                           1602}));
+  EXPECT_EQ(lengths,
+            (std::vector<int64_t>{1602, 1601, 1602, 1601, 1602, 1602, 1601, 1602, 1601, 1602}));
   EXPECT_EQ(LTCFrame::sample(5, 0, false, df, 48000), 8008);
   EXPECT_EQ(LTCFrame::sample(-1, 0, false, fps25, 48000), -1920);
   EXPECT_EQ(LTCFrame::sample(0, 3, true, fps25, 48000), 84);
@@ -112,8 +112,7 @@ TEST(LTCSynth, EdgesAndContinuation) {
 
   // An offset moves every edge earlier by its samples.
   const auto ahead = synth(ten, 48000, 0, 4000, 0.5f, 0.001);
-  EXPECT_EQ(std::vector<float>(ahead.begin(), ahead.begin() + 3000),
-            synth(ten, 48000, 48, 3000));
+  EXPECT_EQ(std::vector<float>(ahead.begin(), ahead.begin() + 3000), synth(ten, 48000, 48, 3000));
 
   // Before an origin at zero every frame carries 00:00:00:00.
   LTCDecoder decoder;
@@ -121,7 +120,8 @@ TEST(LTCSynth, EdgesAndContinuation) {
   const auto early = synth({fps25, 0}, 48000, -1920 * 6, 1920 * 5);
   decoder.feed(early.data(), static_cast<int64_t>(early.size()), 0);
   ASSERT_GT(decoder.outputCount(), 0);
-  for (int i = 0; i < decoder.outputCount(); ++i) EXPECT_EQ(decoder.output()[size_t(i)].frameCount, 0);
+  for (int i = 0; i < decoder.outputCount(); ++i)
+    EXPECT_EQ(decoder.output()[size_t(i)].frameCount, 0);
 }
 
 TEST(LTCSynth, RendersInsideTheRealtimeGuard) {
@@ -220,8 +220,8 @@ TEST(LTCDecoder, FaultsOnlyMoveCounters) {
   EXPECT_EQ(spike.frames.size(), 19u);
 
   // Silence inside a frame loses that frame only; not-a-number is silence.
-  for (float hole : {0.0f, std::numeric_limits<float>::quiet_NaN(),
-                     std::numeric_limits<float>::infinity()}) {
+  for (float hole :
+       {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     SCOPED_TRACE(hole);
     std::vector<float> gap = wave;
     std::fill(gap.begin() + 1920 * 8 + 100, gap.begin() + 1920 * 8 + 200, hole);

@@ -54,10 +54,11 @@ TEST(MTC, QuarterFramesAndFullFrames) {
     SCOPED_TRACE(b.name);
     EXPECT_FALSE(MTC::decodeQuarterFrames(b.bytes));
   }
-  const Bad full[] = {{"nine bytes", {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x41, 0x02, 0x03, 0x04}},
-                      {"not real time", {0xF0, 0x7E, 0x7F, 0x01, 0x01, 0x41, 0x02, 0x03, 0x04, 0xF7}},
-                      {"user bits", {0xF0, 0x7F, 0x7F, 0x01, 0x02, 0x41, 0x02, 0x03, 0x04, 0xF7}},
-                      {"no end", {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x41, 0x02, 0x03, 0x04, 0xF0}}};
+  const Bad full[] = {
+      {"nine bytes", {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x41, 0x02, 0x03, 0x04}},
+      {"not real time", {0xF0, 0x7E, 0x7F, 0x01, 0x01, 0x41, 0x02, 0x03, 0x04, 0xF7}},
+      {"user bits", {0xF0, 0x7F, 0x7F, 0x01, 0x02, 0x41, 0x02, 0x03, 0x04, 0xF7}},
+      {"no end", {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x41, 0x02, 0x03, 0x04, 0xF0}}};
   for (const auto& b : full) {
     SCOPED_TRACE(b.name);
     EXPECT_FALSE(MTC::decodeFullFrame(b.bytes));
@@ -158,8 +159,8 @@ TEST(MIDISync, AnotherLibraryParsesTheBytes) {
   all.insert(all.end(), full.begin(), full.end());
   all.push_back(MIDIClock::clock);
   const auto bin = dir.path() / "bytes.bin";
-  std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(all.data()),
-                                             static_cast<std::streamsize>(all.size()));
+  std::ofstream(bin, std::ios::binary)
+      .write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
   const auto out = dir.path() / "out.txt";
   const std::string script =
       "import mido,sys\n"
@@ -172,8 +173,8 @@ TEST(MIDISync, AnotherLibraryParsesTheBytes) {
       "  else: print(m.type)\n";
   const auto py = dir.path() / "parse.py";
   std::ofstream(py) << script;
-  const std::string command = std::string(python) + " " + py.string() + " " + bin.string() + " > " +
-                              out.string();
+  const std::string command =
+      std::string(python) + " " + py.string() + " " + bin.string() + " > " + out.string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(out);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -25,7 +25,8 @@ std::string errorOf(const char* text) {
 }
 
 TEST(SyncSettings, MissingKeysTakeDefaultsAndAreWrittenBack) {
-  for (const char* text : {"{}", R"({"out": {}, "in": {}})", R"({"out": {"ltc": {}}, "in": null})"}) {
+  for (const char* text :
+       {"{}", R"({"out": {}, "in": {}})", R"({"out": {"ltc": {}}, "in": null})"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(read(text), SyncSettings{});
   }
@@ -110,11 +111,13 @@ TEST(SyncSettings, MalformedValuesMakeTheSongUnreadable) {
   const Case cases[] = {
       {R"({"in": {"source": "LTC"}})",
        "Cannot initialize ChaseSource from invalid String value LTC at sync.in.source"},
-      {R"({"in": {"ltcChannel": 3.7}})", "Expected an integer but found 3.7 at sync.in.ltcChannel."},
+      {R"({"in": {"ltcChannel": 3.7}})",
+       "Expected an integer but found 3.7 at sync.in.ltcChannel."},
       {R"({"out": {"mtc": {"offsetMs": "5"}}})",
        "Expected a number but found a string at sync.out.mtc.offsetMs."},
       {R"({"out": 3})", "Expected an object but found a number at sync.out."},
-      {R"({"in": {"correction": "bar"}})", "Expected an object but found a string at sync.in.correction."},
+      {R"({"in": {"correction": "bar"}})",
+       "Expected an object but found a string at sync.in.correction."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -124,7 +124,8 @@ TimecodePlan::Issue single(Kind kind, int64_t entry, double seconds = 0, double 
   return i;
 }
 
-std::vector<int64_t> origins(const TimecodePlan& plan, const std::vector<TimecodePlan::SongFacts>& f) {
+std::vector<int64_t> origins(const TimecodePlan& plan,
+                             const std::vector<TimecodePlan::SongFacts>& f) {
   std::vector<int64_t> out;
   for (const auto& d : plan.domains(f)) out.push_back(d.originFrames);
   return out;
@@ -203,8 +204,8 @@ TEST(TimecodePlan, IssuesOfEachMode) {
       song(60, 0, {p30, Timecode{3, 0, 0, 0, p30}.frameCount()}),
       song(60, 0, {p30, Timecode{3, 1, 0, 0, p30}.frameCount()}),
       song(60, 0, {p30, Timecode{3, 0, 30, 0, p30}.frameCount()})};
-  EXPECT_EQ(perSong.issues(chain), (std::vector<TimecodePlan::Issue>{collision({0, 1, 2}),
-                                                                      collision({3, 4, 5})}));
+  EXPECT_EQ(perSong.issues(chain),
+            (std::vector<TimecodePlan::Issue>{collision({0, 1, 2}), collision({3, 4, 5})}));
   // Spans that only touch do not collide; own rates do not matter here.
   const std::vector<TimecodePlan::SongFacts> touching = {
       song(60, 0, {p30, Timecode{1, 0, 0, 0, p30}.frameCount()}),
@@ -213,11 +214,10 @@ TEST(TimecodePlan, IssuesOfEachMode) {
 
   // Unique starts: too long, then the rates that differ, last.
   auto tenMinutes = TimecodePlan::make(TimecodePlan::Mode::uniqueStarts, 10, p25);
-  const std::vector<TimecodePlan::SongFacts> songs = {song(590, 0, {p25, 0}), song(100, 12, {p30, 0}),
-                                                      song(5000, 0, {p25, 0})};
+  const std::vector<TimecodePlan::SongFacts> songs = {
+      song(590, 0, {p25, 0}), song(100, 12, {p30, 0}), song(5000, 0, {p25, 0})};
   EXPECT_EQ(tenMinutes.issues(songs),
-            (std::vector<TimecodePlan::Issue>{single(Kind::tooLong, 0, 602, 600),
-                                              [] {
+            (std::vector<TimecodePlan::Issue>{single(Kind::tooLong, 0, 602, 600), [] {
                                                 TimecodePlan::Issue i;
                                                 i.kind = Kind::rateDiffers;
                                                 i.entries = {1};
@@ -228,7 +228,8 @@ TEST(TimecodePlan, IssuesOfEachMode) {
   const auto stretches = tenMinutes.stretches({song(180.01)});
   EXPECT_EQ(stretches[0].lengthFrames, 4501);
   EXPECT_EQ(stretches[0].preRollFrames, 50);
-  EXPECT_EQ(TimecodePlan::make(TimecodePlan::Mode::continuous, 10, p25).stretches({song(180.01)})[0]
+  EXPECT_EQ(TimecodePlan::make(TimecodePlan::Mode::continuous, 10, p25)
+                .stretches({song(180.01)})[0]
                 .preRollFrames,
             0);
 }

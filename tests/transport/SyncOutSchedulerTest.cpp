@@ -52,12 +52,12 @@ const SyncOutSettings kBoth{true, 0.0, true, 0.0};
 TEST(SyncOutScheduler, PlayFromTheTop) {
   const TempoMap& map = TempoMap::defaultMap();  // 120 BPM: a clock every 1,000 samples
   SyncOutScheduler s(playing(0, 0, 1, map), kBoth);
-  EXPECT_EQ(render(s, 0, 2001), (std::vector<std::string>{
-                                    "0:F0 7F 7F 01 01 61 00 00 00 F7", "0:FA", "0:F1 00", "0:F8",
-                                    "400:F1 10", "800:F1 20", "1000:F8", "1200:F1 30", "1600:F1 40",
-                                    "2000:F1 50", "2000:F8"}));
-  EXPECT_EQ(render(s, 2001, 3300), (std::vector<std::string>{"2400:F1 61", "2800:F1 76",
-                                                             "3000:F8", "3200:F1 02"}));
+  EXPECT_EQ(render(s, 0, 2001),
+            (std::vector<std::string>{"0:F0 7F 7F 01 01 61 00 00 00 F7", "0:FA", "0:F1 00", "0:F8",
+                                      "400:F1 10", "800:F1 20", "1000:F8", "1200:F1 30",
+                                      "1600:F1 40", "2000:F1 50", "2000:F8"}));
+  EXPECT_EQ(render(s, 2001, 3300),
+            (std::vector<std::string>{"2400:F1 61", "2800:F1 76", "3000:F8", "3200:F1 02"}));
   const auto& st = s.status();
   EXPECT_EQ(st.fullFramesSent, 1);
   EXPECT_EQ(st.quarterFramesSent, 9);
@@ -85,7 +85,8 @@ TEST(SyncOutScheduler, Locates) {
   events = render(s, 200000, 201100);
   EXPECT_EQ(events[2], "200000:F2 40 00");
   const int64_t firstClock = 200000 + std::llround((map.seconds(int64_t{15400}) - at15370) * kRate);
-  EXPECT_NE(std::find(events.begin(), events.end(), fmt::format("{}:F8", firstClock)), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), fmt::format("{}:F8", firstClock)),
+            events.end());
   EXPECT_EQ(std::count_if(events.begin(), events.end(),
                           [&](const std::string& e) { return e.ends_with(":F8"); }),
             1);
@@ -103,7 +104,8 @@ TEST(SyncOutScheduler, Locates) {
 TEST(SyncOutScheduler, StoppedClocksAndSettings) {
   const TempoMap& map = TempoMap::defaultMap();
   SyncOutScheduler s(stopped(4.0, 0, 1, map), kBoth);
-  EXPECT_EQ(render(s, 0, 512), (std::vector<std::string>{"0:F0 7F 7F 01 01 61 00 04 00 F7", "0:FC"}));
+  EXPECT_EQ(render(s, 0, 512),
+            (std::vector<std::string>{"0:F0 7F 7F 01 01 61 00 04 00 F7", "0:FC"}));
   EXPECT_TRUE(render(s, 512, 1024).empty());
   s.update(stopped(5.0, 2000, 2, map));
   EXPECT_EQ(render(s, 1024, 2048),
@@ -162,9 +164,9 @@ TEST(SyncOutScheduler, PendingClockInsideABlock) {
   render(s, 0, 1000);
   s.update(playing(10.0, 1500, 2, map));
   const auto events = render(s, 1000, 2000);
-  EXPECT_EQ(events, (std::vector<std::string>{"1000:F8", "1200:F1 30", "1500:F0 7F 7F 01 01 61 00 0A 00 F7",
-                                              "1500:FC", "1500:F2 50 00", "1500:FB", "1500:F1 00",
-                                              "1500:F8", "1900:F1 10"}));
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "1000:F8", "1200:F1 30", "1500:F0 7F 7F 01 01 61 00 0A 00 F7", "1500:FC",
+                        "1500:F2 50 00", "1500:FB", "1500:F1 00", "1500:F8", "1900:F1 10"}));
   // An anchor already passed is applied at the start and counted.
   s.update(playing(20.0, 2500, 3, map));
   render(s, 3000, 3100);
