@@ -39,6 +39,9 @@ inline constexpr const char* kSyncClientName = "Pellion";
 inline constexpr const char* kSyncSourceName = "Pellion Sync";
 inline constexpr const char* kSyncOutPortName = "Pellion Out";
 inline constexpr const char* kSenderThread = "Tavrin MIDI sender";
+// The sync input's MIDI client and port.
+inline constexpr const char* kSyncInClientName = "Pellion Sync In";
+inline constexpr const char* kSyncInPortName = "Pellion In";
 // Shown for an actions destination chosen by id alone: "id 42".
 inline constexpr const char* kDestinationByID = "id {}";
 
