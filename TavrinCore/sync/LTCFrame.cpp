@@ -37,8 +37,20 @@ int64_t halvesToSample(Int128 halves, TimecodeRate rate, double sampleRate) {
   const Fraction fps = fpsFraction(rate);
   const double whole = std::floor(sampleRate);
   if (whole == sampleRate && whole > 0 && whole < 1e9) {
-    // Exact for every real sample rate: a day of half cells times a rate
-    // stays far inside 128 bits.
+    // Exact for every real sample rate. Sixty-four bits hold days of half
+    // cells at any rate, and their division is many times faster than the
+    // 128-bit one kept for positions beyond.
+    const auto perHalf = static_cast<int64_t>(whole) * fps.den;
+    int64_t product = 0;
+    if (halves >= INT64_MIN / 2 && halves <= INT64_MAX / 2 &&
+        !__builtin_mul_overflow(static_cast<int64_t>(halves), perHalf, &product) &&
+        product != INT64_MIN) {
+      const int64_t divisor = 160 * fps.num;
+      const int64_t magnitude = product < 0 ? -product : product;
+      const int64_t quotient = magnitude / divisor;
+      const int64_t rounded = quotient + ((magnitude % divisor) * 2 >= divisor ? 1 : 0);
+      return product < 0 ? -rounded : rounded;
+    }
     const Int128 numerator = halves * static_cast<Int128>(whole) * fps.den;
     const Int128 denominator = static_cast<Int128>(160) * fps.num;
     const Int128 magnitude = numerator < 0 ? -numerator : numerator;
