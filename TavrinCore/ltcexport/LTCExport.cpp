@@ -187,19 +187,8 @@ std::vector<LTCExport::File> LTCExport::plan(const Setlist& setlist, const Facts
 }
 
 const char* LTCExport::rateWord(TimecodeRate rate) {
-  switch (rate) {
-    case TimecodeRate::fps24:
-      return "24";
-    case TimecodeRate::fps25:
-      return "25";
-    case TimecodeRate::fps2997DF:
-      return "29.97df";
-    case TimecodeRate::fps2997NDF:
-      return "29.97";
-    case TimecodeRate::fps30:
-      return "30";
-  }
-  return "30";
+  // File names say "29.97" for non-drop; every other rate as it is stored.
+  return rate == TimecodeRate::fps2997NDF ? "29.97" : rawValue(rate);
 }
 
 std::string LTCExport::fileName(std::optional<int64_t> number, std::string_view title,

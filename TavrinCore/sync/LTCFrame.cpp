@@ -10,31 +10,10 @@ namespace {
 // Wide enough for exact edge times; an extension of both compilers.
 __extension__ typedef __int128 Int128;
 
-// Frames per second as a fraction, so edge times can be worked out exactly.
-struct Fraction {
-  int64_t num;
-  int64_t den;
-};
-
-Fraction fpsFraction(TimecodeRate rate) {
-  switch (rate) {
-    case TimecodeRate::fps24:
-      return {24, 1};
-    case TimecodeRate::fps25:
-      return {25, 1};
-    case TimecodeRate::fps2997DF:
-    case TimecodeRate::fps2997NDF:
-      return {30000, 1001};
-    case TimecodeRate::fps30:
-      return {30, 1};
-  }
-  return {30, 1};
-}
-
 // The sample of a number of half bit cells from the start of frame 0:
 // sampleRate × halves ÷ 160 ÷ fps.
 int64_t halvesToSample(Int128 halves, TimecodeRate rate, double sampleRate) {
-  const Fraction fps = fpsFraction(rate);
+  const LTCFrame::FrameRate fps = LTCFrame::frameRate(rate);
   const double whole = std::floor(sampleRate);
   if (whole == sampleRate && whole > 0 && whole < 1e9) {
     // Exact for every real sample rate. Sixty-four bits hold days of half
@@ -120,6 +99,21 @@ int64_t LTCFrame::sample(int64_t frameIndex, int bit, bool half, TimecodeRate ra
                          double sampleRate) {
   const Int128 halves = (static_cast<Int128>(frameIndex) * 80 + bit) * 2 + (half ? 1 : 0);
   return halvesToSample(halves, rate, sampleRate);
+}
+
+LTCFrame::FrameRate LTCFrame::frameRate(TimecodeRate rate) {
+  switch (rate) {
+    case TimecodeRate::fps24:
+      return {24, 1};
+    case TimecodeRate::fps25:
+      return {25, 1};
+    case TimecodeRate::fps2997DF:
+    case TimecodeRate::fps2997NDF:
+      return {30000, 1001};
+    case TimecodeRate::fps30:
+      return {30, 1};
+  }
+  return {30, 1};
 }
 
 double LTCFrame::bitsPerSecond(TimecodeRate rate) {

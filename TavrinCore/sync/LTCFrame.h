@@ -40,6 +40,13 @@ struct LTCFrame {
   // frame length never drifts.
   static int64_t sample(int64_t frameIndex, int bit, bool half, TimecodeRate rate,
                         double sampleRate);
+  // Frames per second as a fraction (30000/1001 at both 29.97 rates), for
+  // edge times worked out exactly.
+  struct FrameRate {
+    int64_t num = 30;
+    int64_t den = 1;
+  };
+  static FrameRate frameRate(TimecodeRate rate);
   // Bits per second of a rate: 80 per frame.
   static double bitsPerSecond(TimecodeRate rate);
 };

@@ -35,6 +35,7 @@ class LTCSynth {
   void buildFrame() noexcept;
   void step() noexcept;
   int64_t edge() const noexcept;
+  void startEdgeWalk() noexcept;
 
   TimecodeDomain domain_ = TimecodeDomain::defaultDomain();
   double sampleRate_ = 48000;
@@ -47,6 +48,16 @@ class LTCSynth {
   bool halfPending_ = false;
   float level_ = -1.0f;
   int64_t nextTransition_ = 0;
+  // Edge times walked in whole numbers: the half cells since frame 0 times
+  // sampleRate × den over 160 × num, kept as quotient and remainder, so a
+  // step is a few additions instead of a division. Off when the sample rate
+  // is no whole number.
+  bool walking_ = false;
+  int64_t stepQuotient_ = 0;
+  int64_t stepRemainder_ = 0;
+  int64_t divisor_ = 1;
+  int64_t quotient_ = 0;
+  int64_t remainder_ = 0;
 };
 
 }  // namespace tavrin
