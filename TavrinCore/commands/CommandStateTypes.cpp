@@ -110,12 +110,11 @@ PerformanceKeys performanceKeysFromStored(const std::optional<std::string>& stor
 
 namespace ChaseSources {
 const std::vector<ChaseSource>& allCases() {
-  static const std::vector<ChaseSource> all{ChaseSource::off, ChaseSource::ltc, ChaseSource::mtc};
+  static const std::vector<ChaseSource> all(kAllChaseSources.begin(), kAllChaseSources.end());
   return all;
 }
 const char* rawValue(ChaseSource s) {
-  static constexpr std::array<const char*, 3> raw{"off", "ltc", "mtc"};
-  return raw[static_cast<size_t>(s)];
+  return tavrin::rawValue(s);
 }
 }  // namespace ChaseSources
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavrinCore/rig/wire/RemoteAction.h"
+#include "TavrinCore/sync/ChaseSource.h"
 
 namespace tavrin {
 
@@ -78,7 +79,6 @@ enum class PerformanceKeys { all, transportOnly };
 // "transportOnly" reads as such; anything else as all.
 PerformanceKeys performanceKeysFromStored(const std::optional<std::string>& stored);
 
-enum class ChaseSource { off, ltc, mtc };
 namespace ChaseSources {
 const std::vector<ChaseSource>& allCases();
 const char* rawValue(ChaseSource s);

@@ -105,6 +105,8 @@ int majorFormat(AudioContainer container) {
       return SF_FORMAT_FLAC;
     case AudioContainer::mp3:
       return SF_FORMAT_MPEG;
+    case AudioContainer::wavOrRF64:
+      return SF_FORMAT_RF64 | SF_ENDIAN_LITTLE;
     case AudioContainer::m4a:
     case AudioContainer::other:
       break;
@@ -297,6 +299,9 @@ AudioFileWriter::AudioFileWriter(const std::filesystem::path& file, AudioContain
   if (!state_->open.file) throw AudioFileError(sf_strerror(nullptr));
   // Float samples past full scale clip in integer files instead of wrapping.
   sf_command(state_->open.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // Written as plain WAVE unless it ends up too large for one.
+  if (container == AudioContainer::wavOrRF64)
+    sf_command(state_->open.file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   state_->channels = channels;
   state_->floatSamples =
       sampleFormat == AudioSampleFormat::float32 || sampleFormat == AudioSampleFormat::float64;

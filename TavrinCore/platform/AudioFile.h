@@ -17,8 +17,10 @@ namespace tavrin {
 // The file types the layer reads and writes; `aiff` covers AIFF and AIFF-C.
 // MP3 is read for imports only (decoded once, never streamed: its positioned
 // reads are not exact) and written only by tests. M4A is decoded for imports
-// only (platform/CompressedAudio) and never written.
-enum class AudioContainer { wav, aiff, caf, flac, mp3, m4a, other };
+// only (platform/CompressedAudio) and never written. `wavOrRF64` is written
+// only: a WAVE file that turns into RF64 when it grows past 4 GiB, where the
+// plain header's sizes would wrap; read back it is a `wav`.
+enum class AudioContainer { wav, aiff, caf, flac, mp3, m4a, wavOrRF64, other };
 
 // How the samples are stored in the file.
 enum class AudioSampleFormat { pcm8, pcm16, pcm24, pcm32, float32, float64, other };

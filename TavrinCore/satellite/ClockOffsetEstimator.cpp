@@ -3,27 +3,39 @@
 #include <algorithm>
 
 namespace tavrin {
-namespace {
-
-std::optional<int64_t> roundTrip(const ClockOffsetEstimator::Sample& s) {
+std::optional<int64_t> ClockOffsetEstimator::Sample::roundTripNs() const {
   int64_t out = 0, rig = 0, rtt = 0;
-  if (__builtin_sub_overflow(s.t4, s.t1, &out) || __builtin_sub_overflow(s.t3, s.t2, &rig) ||
+  if (__builtin_sub_overflow(t4, t1, &out) || __builtin_sub_overflow(t3, t2, &rig) ||
       __builtin_sub_overflow(out, rig, &rtt))
     return std::nullopt;
   return rtt;
 }
 
-}  // namespace
+std::optional<int64_t> ClockOffsetEstimator::Sample::offsetNs() const {
+  int64_t a = 0, b = 0, sum = 0;
+  if (__builtin_sub_overflow(t2, t1, &a) || __builtin_sub_overflow(t3, t4, &b) ||
+      __builtin_add_overflow(a, b, &sum))
+    return std::nullopt;
+  return sum / 2;
+}
+
+bool ClockOffsetEstimator::Sample::isPlausible() const {
+  if (t4 < t1 || t3 < t2) return false;
+  const auto rtt = roundTripNs();
+  // Samples whose arithmetic overflows are refused with the implausible ones.
+  return rtt && *rtt >= 0 && offsetNs();
+}
+
+int64_t ClockOffsetEstimator::Estimate::rigNs(int64_t localNs) const {
+  return static_cast<int64_t>(static_cast<uint64_t>(localNs) + static_cast<uint64_t>(offsetNs));
+}
+
+int64_t ClockOffsetEstimator::Estimate::localNs(int64_t rigNs) const {
+  return static_cast<int64_t>(static_cast<uint64_t>(rigNs) - static_cast<uint64_t>(offsetNs));
+}
 
 void ClockOffsetEstimator::add(const Sample& sample) {
-  if (sample.t4 < sample.t1 || sample.t3 < sample.t2) return;
-  auto rtt = roundTrip(sample);
-  if (!rtt || *rtt < 0) return;
-  // The offset halves a sum of two differences; refuse samples where that overflows.
-  int64_t a = 0, b = 0, sum = 0;
-  if (__builtin_sub_overflow(sample.t2, sample.t1, &a) ||
-      __builtin_sub_overflow(sample.t3, sample.t4, &b) || __builtin_add_overflow(a, b, &sum))
-    return;
+  if (!sample.isPlausible()) return;
   samples.push_back(sample);
   int64_t oldest = 0;
   if (__builtin_sub_overflow(sample.t4, windowNs, &oldest)) oldest = INT64_MIN;
@@ -42,7 +54,7 @@ std::optional<ClockOffsetEstimator::Estimate> ClockOffsetEstimator::estimate(int
   for (const Sample& s : samples) {
     if (s.t4 < from) continue;
     ++count;
-    int64_t rtt = *roundTrip(s);
+    const int64_t rtt = *s.roundTripNs();
     if (!best || rtt < bestRtt) {
       best = &s;
       bestRtt = rtt;
@@ -50,7 +62,7 @@ std::optional<ClockOffsetEstimator::Estimate> ClockOffsetEstimator::estimate(int
   }
   if (!best) return std::nullopt;
   Estimate e;
-  e.offsetNs = ((best->t2 - best->t1) + (best->t3 - best->t4)) / 2;
+  e.offsetNs = *best->offsetNs();
   e.roundTripNs = bestRtt;
   e.sampleCount = count;
   e.isLocked = count >= minimumSamples && bestRtt <= lockRoundTripNs;

@@ -147,7 +147,9 @@ Setlist Setlist::decode(const json::Reader& r) {
       s.setSheetOptions = SetSheetOptions::decode(*options);
   });
   forgiving([&] {
-    if (auto plan = r.find("timecode")) s.timecode = json::keptObject(*plan);
+    // A plan that is no object is left out; its fields never fail.
+    if (auto plan = r.find("timecode"); plan && plan->isObject())
+      s.timecode = TimecodePlan::decode(*plan);
   });
   forgiving([&] {
     auto list = r.find("performanceCells");
@@ -197,7 +199,7 @@ json::Value Setlist::encode() const {
   if (curfewMinute) v["curfewMinute"] = *curfewMinute;
   if (setSheetOptions && !setSheetOptions->isStandard())
     v["setSheetOptions"] = setSheetOptions->encode();
-  if (timecode) v["timecode"] = json::keptValue(*timecode);
+  if (timecode) v["timecode"] = timecode->encode();
   if (performanceCells) {
     json::Value cells = json::Value::array();
     for (auto cell : *performanceCells) cells.push_back(performanceCellName(cell));

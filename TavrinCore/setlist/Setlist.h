@@ -18,6 +18,7 @@
 #include "TavrinCore/setlist/ShowLayouts.h"
 #include "TavrinCore/setlist/SongEnd.h"
 #include "TavrinCore/timebase/CrossfadeLength.h"
+#include "TavrinCore/sync/TimecodePlan.h"
 
 namespace tavrin {
 
@@ -35,9 +36,8 @@ struct Setlist {
   std::optional<std::vector<std::string>> messagePresets{};
   std::optional<int64_t> curfewMinute{};  // minute of the day, 0 to 1439
   std::optional<SetSheetOptions> setSheetOptions{};
-  // The timecode plan, kept as read (an object with "mode", "spacing",
-  // "rate" and "start").
-  std::optional<json::Value> timecode{};
+  // How the songs get their timecode; absent: each song keeps its own.
+  std::optional<TimecodePlan> timecode{};
   std::optional<std::vector<PerformanceCell>> performanceCells{};
   bool liveCrossfade = false;
   std::optional<int64_t> liveCrossfadeBars{};  // 1 to 64

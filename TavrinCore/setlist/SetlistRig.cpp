@@ -73,7 +73,7 @@ SetlistRig SetlistRig::decode(const json::Reader& r) {
   rig.rigPort = r.optInteger("rigPort");
   rig.remoteControl = r.optBoolean("remoteControl");
   rig.quantize = r.optString("quantize");
-  if (auto v = r.find("syncIn")) rig.syncIn = json::keptObject(*v);
+  if (auto v = r.optObject("syncIn")) rig.syncIn = SyncSettings::Input::decode(*v);
   rig.syncInPreset = r.optString("syncInPreset");
   return rig;
 }
@@ -99,7 +99,7 @@ json::Value SetlistRig::encode() const {
   if (rigPort) v["rigPort"] = *rigPort;
   if (remoteControl) v["remoteControl"] = *remoteControl;
   if (quantize) v["quantize"] = *quantize;
-  if (syncIn) v["syncIn"] = json::keptValue(*syncIn);
+  if (syncIn) v["syncIn"] = syncIn->encode();
   if (syncInPreset) v["syncInPreset"] = *syncInPreset;
   return v;
 }

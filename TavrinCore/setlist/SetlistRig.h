@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TavrinCore/platform/Json.h"
+#include "TavrinCore/sync/SyncSettings.h"
 
 namespace tavrin {
 
@@ -43,7 +44,8 @@ struct SetlistRig {
   std::optional<bool> remoteControl;
   std::optional<std::string> quantize;
   // The sync-in settings, embedded whole: the rig neither reads nor checks them.
-  std::optional<json::Value> syncIn;
+  // The chase settings of the show; they stand in for every song's own.
+  std::optional<SyncSettings::Input> syncIn;
   std::optional<std::string> syncInPreset;
 
   bool operator==(const SetlistRig&) const = default;

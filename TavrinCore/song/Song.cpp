@@ -17,27 +17,6 @@ Song::UnsupportedSchema::UnsupportedSchema(int64_t found)
                         Song::currentSchemaVersion)),
       found_(found) {}
 
-json::Value Song::defaultSync() {
-  // Every field is written, defaults included, the way the sync settings
-  // write themselves.
-  const json::Value midiOff = {{"enabled", false}, {"offsetMs", 0.0}};
-  return {
-      {"out",
-       {{"mtc", midiOff},
-        {"midiClock", midiOff},
-        {"ltc", {{"enabled", false}, {"offsetMs", 0.0}, {"level", 0.5}, {"channel", 2}}}}},
-      {"in",
-       {{"source", "off"},
-        {"ltcChannel", 0},
-        {"mtcOffsetMs", 0.0},
-        {"ltcOffsetMs", 0.0},
-        {"freewheelFrames", 30},
-        {"locateThresholdMs", 40.0},
-        {"driftThresholdMs", 1.0},
-        {"correction", Quantization::bar().encode()}}},
-  };
-}
-
 Song Song::make(Uuid id, std::string name, TempoMap tempoMap, TimecodeDomain timecode,
                 std::vector<TrackNode> tracks) {
   Song song;

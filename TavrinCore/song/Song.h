@@ -19,6 +19,7 @@
 #include "TavrinCore/song/TrackMix.h"
 #include "TavrinCore/song/TrackNode.h"
 #include "TavrinCore/song/Warp.h"
+#include "TavrinCore/sync/SyncSettings.h"
 #include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/sync/TimecodePlan.h"
@@ -89,7 +90,7 @@ struct Song {
   TempoMap tempoMap;
   TimecodeDomain timecode;
   std::vector<TrackNode> tracks;
-  json::Value sync = defaultSync();  // sync settings
+  SyncSettings sync;  // what the song sends and follows
   std::optional<int64_t> endTick;
   TextLane chords = TextLane::masterChords();
   std::optional<TextLane> secondaryChords;
@@ -109,9 +110,6 @@ struct Song {
   std::optional<Quantization> quantize;
   std::optional<std::string> key;
   std::optional<Warp> warp;  // absent: the song plays as recorded
-
-  // The sync settings of a new song: every output off, chase off.
-  static json::Value defaultSync();
 
   // A new song; every other field at its default (the "Chords" lane, one
   // "Lyrics" lane, no parts or markers ...).

@@ -46,7 +46,7 @@ Song Song::decode(const json::Reader& reader) {
     song.timecode = TimecodeDomain::decode(*timecode);
   song.tracks = readList<TrackNode>(reader, "tracks",
                                     [](const json::Reader& r) { return TrackNode::decode(r); });
-  if (auto sync = reader.optObject("sync")) song.sync = sync->raw();
+  if (auto sync = reader.optObject("sync")) song.sync = SyncSettings::decode(*sync);
   song.endTick = optTick(reader, "endTick");
 
   auto lane = [](const json::Reader& r) { return TextLane::decode(r); };
@@ -103,7 +103,7 @@ json::Value Song::encode() const {
   v["tempoMap"] = tempoMap.encode();
   v["timecode"] = timecode.encode();
   v["tracks"] = writeList(tracks);
-  v["sync"] = sync;
+  v["sync"] = sync.encode();
   if (endTick) v["endTick"] = *endTick;
   // A reader takes "secondaryChords" only next to "chords" (without it, older
   // files migrate their "chordLanes" instead), so a second chart always

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <semaphore>
 
+#include "TavrinCore/platform/Semaphore.h"
 #include "TavrinCore/realtime/SPSCRing.h"
 #include "TavrinCore/sync/SyncEvent.h"
 
@@ -25,20 +25,20 @@ class MIDIEventQueue {
   // unread events: the event is dropped.
   bool push(const StampedSyncEvent& event) noexcept { return ring_.push(event); }
   // Render thread: wakes the sender without blocking.
-  void signal() noexcept { wake_.release(); }
+  void signal() noexcept { wake_.signal(); }
 
   // Sender thread.
   std::optional<StampedSyncEvent> pop() noexcept { return ring_.pop(); }
   // Sender thread: true when woken by a signal, false when the time ran out.
-  bool wait(std::chrono::nanoseconds timeout) { return wake_.try_acquire_for(timeout); }
+  bool wait(std::chrono::nanoseconds timeout) { return wake_.wait(timeout); }
   // Sender thread: takes a pending signal without waiting.
-  bool tryTake() noexcept { return wake_.try_acquire(); }
+  bool tryTake() noexcept { return wake_.tryTake(); }
 
   int64_t count() const noexcept { return ring_.count(); }
 
  private:
   SPSCRing<StampedSyncEvent> ring_;
-  std::counting_semaphore<> wake_;
+  Semaphore wake_;
 };
 
 }  // namespace tavrin

@@ -22,5 +22,27 @@ inline constexpr const char* kUnknownRate =
 inline constexpr const char* kPlanPerSong = "Each song's own";
 inline constexpr const char* kPlanUniqueStarts = "Unique starts";
 inline constexpr const char* kPlanContinuous = "Continuous";
+// "Unique starts, every 15 min".
+inline constexpr const char* kPlanWithSpacing = "{}, {}";
+inline constexpr const char* kSpacingHour = "every hour";
+inline constexpr const char* kSpacingMinutes = "every {} min";
+
+// Chase sources.
+inline constexpr const char* kChaseOff = "Off";
+inline constexpr const char* kChaseLTC = "LTC";
+inline constexpr const char* kChaseMTC = "MTC";
+inline constexpr const char* kUnknownChaseSource =
+    "Cannot initialize ChaseSource from invalid String value {}";
+
+// The sync output's MIDI client and ports.
+inline constexpr const char* kSyncClientName = "Pellion";
+inline constexpr const char* kSyncSourceName = "Pellion Sync";
+inline constexpr const char* kSyncOutPortName = "Pellion Out";
+inline constexpr const char* kSenderThread = "Tavrin MIDI sender";
+// The sync input's MIDI client and port.
+inline constexpr const char* kSyncInClientName = "Pellion Sync In";
+inline constexpr const char* kSyncInPortName = "Pellion In";
+// Shown for an actions destination chosen by id alone: "id 42".
+inline constexpr const char* kDestinationByID = "id {}";
 
 }  // namespace tavrin::texts::sync

@@ -25,13 +25,20 @@ int64_t TimecodeDomain::frameCount(double seconds) const {
   return count < 0 ? 0 : count;
 }
 
+double TimecodeDomain::exactFrames(double seconds) const {
+  return seconds * framesPerSecond(rate);
+}
+
+double TimecodeDomain::seconds(int64_t frameCount) const {
+  return static_cast<double>(saturatingSub(frameCount, originFrames)) / framesPerSecond(rate);
+}
+
 Timecode TimecodeDomain::timecode(double seconds) const {
   return Timecode::fromFrameCount(frameCount(seconds), rate);
 }
 
 double TimecodeDomain::seconds(const Timecode& timecode) const {
-  return static_cast<double>(saturatingSub(timecode.frameCount(), originFrames)) /
-         framesPerSecond(rate);
+  return seconds(timecode.frameCount());
 }
 
 TimecodeDomain TimecodeDomain::decode(const json::Reader& reader) {

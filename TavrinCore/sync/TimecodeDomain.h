@@ -26,8 +26,13 @@ struct TimecodeDomain {
   // frames elapsed. A time a rounding error below a frame boundary counts as
   // that frame; only a negative total is held at frame 0.
   int64_t frameCount(double seconds) const;
+  // Frames elapsed at a song time, unrounded and without the origin: where
+  // between two frames a time lies.
+  double exactFrames(double seconds) const;
   // The timecode shown at a song time, at the domain's rate.
   Timecode timecode(double seconds) const;
+  // Song seconds of an absolute frame count: negative before the origin.
+  double seconds(int64_t frameCount) const;
   // Song seconds of a timecode: its frame count less the origin, over the
   // domain's frames per second. Negative before the origin.
   double seconds(const Timecode& timecode) const;

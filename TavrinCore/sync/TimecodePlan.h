@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavrinCore/platform/Json.h"
+#include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/sync/TimecodeRate.h"
 #include "TavrinCore/timebase/CrossfadeLength.h"
@@ -73,6 +74,38 @@ struct TimecodePlan {
   // are not finite give 0 frames; huge ones saturate.
   Stretch stretch(int64_t entry, const TimecodeDomain& domain,
                   const std::vector<SongFacts>& facts) const;
+
+  // What is wrong with a show's code, for the preflight to word.
+  struct Issue {
+    enum class Kind { collision, tooLong, pastMidnight, rateDiffers };
+    Kind kind = Kind::collision;
+    // collision, rateDiffers: the entries, ascending.
+    std::vector<int64_t> entries{};
+    // tooLong, pastMidnight: the entry.
+    int64_t entry = 0;
+    // tooLong: the song and the next count-in, against the spacing.
+    double seconds = 0;
+    double spacingSeconds = 0;
+
+    bool operator==(const Issue&) const = default;
+  };
+
+  // A spacing outside `spacings` becomes 60 minutes; no start means
+  // 01:00:00:00 at the rate.
+  static TimecodePlan make(Mode mode, int64_t spacingMinutes, TimecodeRate rate,
+                           std::optional<int64_t> startFrames = std::nullopt);
+  Timecode start() const;
+  // The plan at another rate, keeping its start label where the rate has it.
+  TimecodePlan with(TimecodeRate newRate) const;
+  // "every hour", "every 30 min".
+  static std::string spacingLabel(int64_t minutes);
+  // "Each song's own", "Unique starts, every hour", "Continuous".
+  std::string label() const;
+
+  // One per entry, in entry order.
+  std::vector<TimecodeDomain> domains(const std::vector<SongFacts>& facts) const;
+  std::vector<Stretch> stretches(const std::vector<SongFacts>& facts) const;
+  std::vector<Issue> issues(const std::vector<SongFacts>& facts) const;
 
   // Missing or unreadable keys take their defaults; a setlist must open even
   // when its plan was written by a later version.

@@ -53,7 +53,8 @@ TransportRenderer::TransportRenderer(double sampleRate)
       peakCurrent(0.0f),
       peakHold(0.0f),
       sampleRate_(sampleRate),
-      commands_(commandCapacity, TransportCommand(TransportCommand::Kind::stop)) {
+      commands_(commandCapacity, TransportCommand(TransportCommand::Kind::stop)),
+      scheduler_(SyncOutScheduler::Clock{sampleRate, false, 0.0, 0, nullptr, {}, 0}, {}) {
   for (auto& g : outputGains) g.store(1.0f);
   previousGains_.fill(1.0f);
   previousOutputGains_.fill(1.0f);
@@ -250,8 +251,13 @@ void TransportRenderer::renderBlock(int64_t S, uint64_t H, int64_t N, float* con
     if (loudest > peakHold.load()) peakHold.store(loudest);
   }
 
-  if (config_ && config_->ltcEnabled() && config_->ltcChannel() >= 0 && config_->ltcChannel() < C &&
-      N > 0) {
+  // Timecode goes only to its own channel: a device without it gets none,
+  // never LTC on a stem output.
+  const bool ltcOn = config_ && config_->ltcEnabled();
+  const bool ltcRouted = ltcOn && config_->ltcChannel() >= 0 && config_->ltcChannel() < C;
+  st_.ltcChannelMissing = ltcOn && !ltcRouted;
+  st_.ltcActive = ltcRouted && isPlaying_;
+  if (ltcRouted && N > 0) {
     float* out = outputs[config_->ltcChannel()];
     for (int64_t k = 0; k < N; ++k) out[k] += ltcScratch_[static_cast<size_t>(k)];
   }
@@ -626,7 +632,14 @@ void TransportRenderer::renderSpan(int64_t start, int64_t n, float* const* outpu
     place(OutputRoute::of(guideRouting.load(), channels), buf, buf, n, outputs, offset);
   }
 
-  // LTC is written into ltcScratch here once the generator exists.
+  if (config_ && config_->ltcEnabled()) {
+    // An unchanged configuration keeps the synthesiser's position; a jump in
+    // song frames repositions it.
+    ltc_.configure(config_->timecode(), sampleRate_, config_->ltcOffsetSeconds());
+    const float level = std::clamp(config_->ltcLevel(), 0.0f, 1.0f);
+    ltc_.render(songFrame, n, std::isfinite(level) ? level : 0.0f, ltcScratch_.get() + offset);
+    st_.ltcFrameCount = ltc_.frameCount(songFrame + n - 1);
+  }
 
   const MIDIMarkerTable* markers = config_ ? config_->midiMarkers() : nullptr;
   if (markers && !markers->isEmpty()) {
@@ -961,7 +974,6 @@ float TransportRenderer::renderEnvelopedTrack(size_t slot, const GainEnvelopeTab
 // ---------------------------------------------------------------- end of a callback
 
 void TransportRenderer::stampSyncEvents(int64_t S, int64_t E, uint64_t H) noexcept {
-  (void)E;
   const HostTimeAnchor point{S, H, sampleRate_};
   double rate = sampleRate_;
   if (!baseAnchor_) {
@@ -974,9 +986,19 @@ void TransportRenderer::stampSyncEvents(int64_t S, int64_t E, uint64_t H) noexce
       st_.clockRatioPpm = (rate / sampleRate_ - 1.0) * 1e6;
     }
   }
-  // The sync-out scheduler fills syncBuffer_ here once it exists; the marker
-  // events of this callback merge in after every event due at or before them.
+  // The sync-out scheduler places clock, MTC and song position on this
+  // callback's samples; the marker events merge in after every event due at
+  // or before them.
   syncBuffer_.clear();
+  if (config_) {
+    scheduler_.retarget(&config_->tempoMap());
+    scheduler_.update(SyncOutScheduler::Clock{
+        sampleRate_, isPlaying_, static_cast<double>(anchorSongFrame_) / sampleRate_, anchorSample_,
+        &config_->tempoMap(), config_->timecode(), generation_});
+    scheduler_.update(config_->sync());
+    scheduler_.render(S, E, syncBuffer_);
+    st_.syncOut = scheduler_.status();
+  }
   for (size_t k = 0; k < markerBuffer_.count; ++k)
     if (!syncBuffer_.insertSorted(markerBuffer_.events[k])) st_.markerEventsDropped += 1;
   const double latency = config_ ? config_->presentationLatencySeconds() : 0.0;
@@ -1019,7 +1041,6 @@ void TransportRenderer::publishStatus(int64_t S, int64_t N, uint64_t H) noexcept
     st_.pendingPlayFireAt = -1;
     st_.pendingPlayCountInBeats = 0;
   }
-  st_.ltcActive = false;  // until the LTC generator exists
   status.write(st_);
 
   if (live_ && streamer_) streamer_->liveSet.store(live_->index);

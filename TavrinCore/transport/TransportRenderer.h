@@ -17,10 +17,12 @@
 #include "TavrinCore/realtime/HandOver.h"
 #include "TavrinCore/realtime/SPSCRing.h"
 #include "TavrinCore/realtime/SeqLocked.h"
+#include "TavrinCore/sync/LTCSynth.h"
 #include "TavrinCore/sync/MIDIEventQueue.h"
 #include "TavrinCore/sync/SyncEvent.h"
 #include "TavrinCore/transport/HostTimeAnchor.h"
 #include "TavrinCore/transport/StemStreamer.h"
+#include "TavrinCore/transport/SyncOutScheduler.h"
 #include "TavrinCore/transport/TransportClock.h"
 #include "TavrinCore/transport/TransportCommand.h"
 #include "TavrinCore/transport/TransportConfig.h"
@@ -231,6 +233,8 @@ class TransportRenderer {
   std::array<float*, 3> legacyTable_{};
   SyncEventBuffer<syncCapacity> syncBuffer_;
   SyncEventBuffer<markerCapacity> markerBuffer_;
+  SyncOutScheduler scheduler_;
+  LTCSynth ltc_;
   ClickSynth click_;
   GuideSynth guide_;
   TransportStatus st_;

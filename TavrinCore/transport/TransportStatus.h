@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "TavrinCore/transport/SyncOutScheduler.h"
+
 namespace tavrin {
 
 // What the render thread tells everyone else about the transport, published
@@ -70,6 +72,11 @@ struct TransportStatus {
   int64_t guideWords = 0;
   int64_t ltcFrameCount = -1;
   bool ltcActive = false;
+  // LTC is on but the device has no output of its channel: nothing is sent
+  // rather than timecode on a stem output.
+  bool ltcChannelMissing = false;
+  // The sync-out scheduler's counters after the block.
+  SyncOutScheduler::Status syncOut;
   int64_t configID = 0;
   // Marker MIDI events lost because the callback's marker buffer was full.
   int64_t markerEventsDropped = 0;

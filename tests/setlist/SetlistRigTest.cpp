@@ -27,8 +27,14 @@ TEST(SetlistRig, ReadsWhatIsThereAndWritesOnlyThat) {
   // Values are read as they stand; whoever applies the rig deals with them.
   EXPECT_EQ(read(R"({"quantize": "Beat", "clickOutput": {"first": -2, "count": 2}})").quantize,
             "Beat");
-  const std::string syncIn = R"({"syncIn":{"correction":"bar","future":[1,2],"source":"ltc"}})";
-  EXPECT_EQ(read(syncIn).encode().dump(), syncIn);
+  // The show's chase settings are read as settings: unknown keys go, every
+  // field is written.
+  const SetlistRig chase =
+      read(R"({"syncIn":{"correction":{"bars":{"_0":4}},"future":[1,2],"source":"ltc"}})");
+  ASSERT_TRUE(chase.syncIn);
+  EXPECT_EQ(chase.syncIn->source, ChaseSource::ltc);
+  EXPECT_EQ(chase.syncIn->correction, Quantization::bars(4));
+  EXPECT_EQ(chase.encode()["syncIn"], chase.syncIn->encode());
 }
 
 TEST(SetlistRig, NestedKeysAreRequiredAndFailTheShow) {
@@ -43,6 +49,8 @@ TEST(SetlistRig, NestedKeysAreRequiredAndFailTheShow) {
        "No value associated with key \"db\" at masterVolumes[0]."},
       {R"({"rigPort": "9000"})", "Expected an integer but found a string at rigPort."},
       {R"({"syncIn": 3})", "Expected an object but found a number at syncIn."},
+      {R"({"syncIn": {"source": "LTC"}})",
+       "Cannot initialize ChaseSource from invalid String value LTC at syncIn.source"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

@@ -66,8 +66,13 @@ TEST(UnsavableNumbers, ASongIsNeverWrittenWithANumberItsReaderRefuses) {
   const Case cases[] = {
       {"a fade of infinite length", [](Song& s) { s.fades.inSeconds = kInf; },
        "Could not save: the number at fades.inSeconds is not finite (it is infinity)."},
-      {"a kept value", [](Song& s) { s.sync["offset"] = kNaN; },
-       "Could not save: the number at sync.offset is not finite (it is NaN)."},
+      {"a kept value",
+       [](Song& s) {
+         s.scoreLanes.push_back(json::Value{{"offset", kNaN}});
+       },
+       "Could not save: the number at scoreLanes[0].offset is not finite (it is NaN)."},
+      {"a sync offset", [](Song& s) { s.sync.out.mtc.offsetMs = kNaN; },
+       "Could not save: the number at sync.out.mtc.offsetMs is not finite (it is NaN)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

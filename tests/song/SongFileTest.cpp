@@ -72,10 +72,16 @@ TEST(SongFile, FullFixtureKeepsEveryRecord) {
             "markers,name,parts,quantize,schemaVersion,scoreLanes,secondaryChords,sync,tempoMap,"
             "timecode,tracks,view,warp");
   // Values of other subsystems come back exactly as they were read.
-  for (const char* key : {"timecode", "sync", "scoreLanes", "fxChannels", "beatMap", "warp"}) {
+  for (const char* key : {"timecode", "scoreLanes", "fxChannels", "beatMap", "warp"}) {
     SCOPED_TRACE(key);
     EXPECT_EQ(written[key], original[key]);
   }
+  // The sync settings are read as settings and written with every field.
+  EXPECT_EQ(song.sync.out.mtc.offsetMs, -25);
+  EXPECT_EQ(song.sync.out.ltc.channel, 5);
+  EXPECT_EQ(song.sync.in.source, ChaseSource::ltc);
+  EXPECT_EQ(song.sync.in.correction, Quantization::bars(4));
+  EXPECT_EQ(written["sync"], song.sync.encode());
   const auto& kick = written["tracks"][0]["group"]["children"][0]["group"]["children"][0]["track"];
   EXPECT_EQ(
       kick["inserts"],

@@ -130,7 +130,7 @@ TEST(Song, DocumentWithOnlyIdAndName) {
   EXPECT_EQ(song.id, kSongID);
   EXPECT_EQ(song.tempoMap, TempoMap::defaultMap());
   EXPECT_EQ(song.timecode, TimecodeDomain::defaultDomain());
-  EXPECT_EQ(song.sync, Song::defaultSync());
+  EXPECT_EQ(song.sync, SyncSettings{});
   EXPECT_EQ(song.chords, TextLane::masterChords());
   EXPECT_EQ(song.lyricLanes, std::vector<TextLane>{TextLane::defaultLyrics()});
   EXPECT_TRUE(song.view.isDefault());

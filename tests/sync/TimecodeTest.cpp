@@ -221,6 +221,11 @@ TEST(TimecodeDomain, FramesAndSecondsAtEveryRate) {
   const Timecode oneMinute{1, 1, 0, 2, df};
   EXPECT_EQ(dropFrame.timecode(dropFrame.seconds(oneMinute)), oneMinute);
   EXPECT_EQ(dropFrame.seconds(dropFrame.origin()), 0.0);
+  // Exact frames carry the fraction the label drops, and the origin is left out.
+  EXPECT_DOUBLE_EQ(dropFrame.exactFrames(1.0), 30000.0 / 1001.0);
+  EXPECT_DOUBLE_EQ((TimecodeDomain{fps25, 0}.exactFrames(1.16)), 1.16 * 25);
+  EXPECT_DOUBLE_EQ(dropFrame.seconds(int64_t{107892 + 1800}), 1800 * 1001.0 / 30000.0);
+  EXPECT_DOUBLE_EQ(TimecodeDomain::defaultDomain().seconds(int64_t{107970}), -1.0);
 
   // An origin that no file could hold still never overflows.
   const TimecodeDomain huge{fps30, std::numeric_limits<int64_t>::max()};
