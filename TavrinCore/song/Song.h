@@ -14,6 +14,7 @@
 #include "TavrinCore/song/SongFades.h"
 #include "TavrinCore/song/SongPart.h"
 #include "TavrinCore/song/SongView.h"
+#include "TavrinCore/song/TempoMatch.h"
 #include "TavrinCore/song/TextLane.h"
 #include "TavrinCore/song/TrackMix.h"
 #include "TavrinCore/song/TrackNode.h"
@@ -139,6 +140,11 @@ struct Song {
   // Played time from the warp: its ratio, and its tempo returns as ramps in
   // recorded seconds of the tempo map.
   WarpTime playedTime() const;
+  // The song played by a factor on its own ratio (clamped; its own tempo
+  // returns and key steps go); a factor of 1 or not above 0 changes nothing.
+  Song matched(double factor) const;
+  // The song as a set plays it: factor, key carry, key steps and returns.
+  Song matched(const TempoMatch& match) const;
   // Keeps a live key change: the semitones join the warp's, tempo returns
   // and key steps are dropped, and a warp left at the identity goes.
   void keepKeyChange(int64_t semitones);
