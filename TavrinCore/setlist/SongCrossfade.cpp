@@ -126,8 +126,8 @@ double endRatio(const Song& song, const TempoMatch& match) {
 
 int64_t backStartBar(double overlapSeconds, const Song& songB, double factor) {
   if (!(overlapSeconds > 0.001)) return 0;
-  const double ratio = factor != 1.0 && factor > 0 ? Warp::clampRatio(factor * ownRatio(songB))
-                                                   : ownRatio(songB);
+  const double ratio =
+      factor != 1.0 && factor > 0 ? Warp::clampRatio(factor * ownRatio(songB)) : ownRatio(songB);
   const double s = std::max(overlapSeconds * ratio - 0.001, 0.0);
   return saturatingAdd(songB.tempoMap.barIndex(songB.tempoMap.tickAtSeconds(s)), 1);
 }
@@ -185,9 +185,9 @@ std::pair<TempoMatch, bool> Matcher::matchGuarded(size_t i) {
         out.factor = endTempo(*a) * endRatio(*a, matchA) / (wB * b0);
         if (e.backToSongTempo && out.factor != 1.0) {
           const double overlap = a->crossfadeOverlap(e.crossfadeLength(a));
-          out.back = TempoMatch::Back::make(
-              std::max<int64_t>(backStartBar(overlap, *b, out.factor), 0),
-              std::max<int64_t>(*e.backToSongTempo, 1));
+          out.back =
+              TempoMatch::Back::make(std::max<int64_t>(backStartBar(overlap, *b, out.factor), 0),
+                                     std::max<int64_t>(*e.backToSongTempo, 1));
         }
       }
     }

@@ -33,8 +33,7 @@ std::vector<TempoReturn> TempoMatch::ramps(const Song& song) const {
   const TempoMap& map = song.tempoMap;
   TempoReturn r;
   r.startTick = std::max<int64_t>(map.tickAtBarIndex(back->startBar), 0);
-  r.endTick =
-      std::max(map.tickAtBarIndex(saturatingAdd(back->startBar, back->bars)), r.startTick);
+  r.endTick = std::max(map.tickAtBarIndex(saturatingAdd(back->startBar, back->bars)), r.startTick);
   r.toRatio = Warp::clampRatio(song.warp ? song.warp->tempoRatio : 1.0);
   return {r};
 }
@@ -75,8 +74,8 @@ TempoMatch TempoMatch::changed(const TempoReturn& change, const Song& song) cons
 TempoMatch TempoMatch::keyChanged(const KeyStep& step) const {
   TempoMatch out = *this;
   std::erase_if(out.keySteps, [&](const KeyStep& k) { return k.tick >= step.tick; });
-  const bool adds = out.keySteps.empty() ? step.semitones != 0
-                                         : out.keySteps.back().semitones != step.semitones;
+  const bool adds =
+      out.keySteps.empty() ? step.semitones != 0 : out.keySteps.back().semitones != step.semitones;
   if (adds) out.keySteps.push_back(step);
   return out;
 }
@@ -127,9 +126,11 @@ size_t std::hash<tavrin::TempoMatch>::operator()(const tavrin::TempoMatch& m) co
   if (m.back) mix(std::hash<int64_t>()(m.back->startBar) * 31 + std::hash<int64_t>()(m.back->bars));
   mix(m.stage ? m.stage->size() + 1 : 0);
   if (m.stage)
-    for (const auto& r : *m.stage) mix(std::hash<int64_t>()(r.startTick) ^ std::hash<double>()(r.toRatio));
+    for (const auto& r : *m.stage)
+      mix(std::hash<int64_t>()(r.startTick) ^ std::hash<double>()(r.toRatio));
   if (m.nudgedFrom) mix(std::hash<double>()(*m.nudgedFrom));
-  for (const auto& k : m.keySteps) mix(std::hash<int64_t>()(k.tick) * 31 + std::hash<int64_t>()(k.semitones));
+  for (const auto& k : m.keySteps)
+    mix(std::hash<int64_t>()(k.tick) * 31 + std::hash<int64_t>()(k.semitones));
   mix(std::hash<int64_t>()(m.keyCarry));
   return h;
 }
