@@ -15,9 +15,9 @@
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/rig/RigServer.h"
 #include "TavrinCore/rig/wire/RigClock.h"
+#include "TavrinCore/rig/wire/RigPosition.h"
+#include "TavrinCore/rig/wire/RigSong.h"
 #include "TavrinCore/satellite/ClockOffsetEstimator.h"
-#include "TavrinCore/satellite/RigPosition.h"
-#include "TavrinCore/satellite/RigSong.h"
 
 namespace tavrin {
 

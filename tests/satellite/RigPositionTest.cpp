@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "TavrinCore/rig/wire/RigPosition.h"
 #include "TavrinCore/satellite/ClockOffsetEstimator.h"
-#include "TavrinCore/satellite/RigPosition.h"
 
 namespace tavrin {
 namespace {
@@ -17,7 +17,7 @@ RigSong songAt(int32_t index, std::string name) {
   s.name = std::move(name);
   s.endSeconds = 180;
   s.lengthSeconds = 180;
-  s.parts = {{"Intro", 0, 7680}, {"Verse", 7680, 15360}};
+  s.parts = {{Uuid(), "Intro", 0, 7680, {}, {}}, {Uuid(), "Verse", 7680, 15360, {}, {}}};
   return s;
 }
 

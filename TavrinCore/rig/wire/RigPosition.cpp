@@ -1,4 +1,4 @@
-#include "TavrinCore/satellite/RigPosition.h"
+#include "TavrinCore/rig/wire/RigPosition.h"
 
 #include <cmath>
 #include <limits>

@@ -7,7 +7,7 @@
 
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/rig/wire/RigClock.h"
-#include "TavrinCore/satellite/RigSong.h"
+#include "TavrinCore/rig/wire/RigSong.h"
 #include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/timebase/TempoMap.h"
 
