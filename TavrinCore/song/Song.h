@@ -9,7 +9,6 @@
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/song/ActionMarker.h"
-#include "TavrinCore/song/DisplaySwitch.h"
 #include "TavrinCore/song/LaneAnchoring.h"
 #include "TavrinCore/song/SongFades.h"
 #include "TavrinCore/song/SongPart.h"
@@ -248,9 +247,6 @@ struct Song {
   bool isSecondaryChords(const Uuid& laneID) const;
   // Markers that fire, by tick (equal ticks in list order).
   std::vector<ActionMarker> enabledMarkers() const;
-  // One switch per enabled display marker: its tick (at least 0), the
-  // player trimmed of spaces and tabs, the display kind.
-  std::vector<DisplaySwitch> displaySwitches() const;
 
   // Runs the edit on the master lane when it has the id, else on the
   // secondary; false (and no edit) when neither has it.
