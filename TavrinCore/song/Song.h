@@ -15,6 +15,7 @@
 #include "TavrinCore/song/SongFades.h"
 #include "TavrinCore/song/SongPart.h"
 #include "TavrinCore/song/SongView.h"
+#include "TavrinCore/song/TempoMatch.h"
 #include "TavrinCore/song/TextLane.h"
 #include "TavrinCore/song/TrackMix.h"
 #include "TavrinCore/song/TrackNode.h"
@@ -146,6 +147,11 @@ struct Song {
   // Played time from the warp: its ratio, and its tempo returns as ramps in
   // recorded seconds of the tempo map.
   WarpTime playedTime() const;
+  // The song played by a factor on its own ratio (clamped; its own tempo
+  // returns and key steps go); a factor of 1 or not above 0 changes nothing.
+  Song matched(double factor) const;
+  // The song as a set plays it: factor, key carry, key steps and returns.
+  Song matched(const TempoMatch& match) const;
   // Keeps a live key change: the semitones join the warp's, tempo returns
   // and key steps are dropped, and a warp left at the identity goes.
   void keepKeyChange(int64_t semitones);
@@ -285,6 +291,44 @@ struct Song {
   std::optional<SongPart> part(const Uuid& partID) const;
   std::optional<SongPart> part(int64_t atTick) const;
   std::optional<size_t> partIndex(int64_t atTick) const;
+
+  // The master chords lane, then the secondary one when there is one.
+  std::vector<TextLane> chordTracks() const;
+  std::optional<TextLane> chordTrack(const Uuid& laneID) const;
+  std::optional<TextLane> lyricLane(const Uuid& laneID) const;
+  bool isMasterChords(const Uuid& laneID) const;
+  bool isSecondaryChords(const Uuid& laneID) const;
+  // Markers that fire, by tick (equal ticks in list order).
+  std::vector<ActionMarker> enabledMarkers() const;
+
+  // Runs the edit on the master lane when it has the id, else on the
+  // secondary; false (and no edit) when neither has it.
+  template <class Edit>
+  bool editChordTrack(const Uuid& laneID, Edit&& edit) {
+    if (chords.id == laneID) {
+      edit(chords);
+      return true;
+    }
+    if (secondaryChords && secondaryChords->id == laneID) {
+      edit(*secondaryChords);
+      return true;
+    }
+    return false;
+  }
+  void setSecondaryChords(TextLane lane);
+  // Master and secondary change places; false without a secondary lane.
+  bool swapChordTracks();
+  // What to make of a chord lane left over from an older song file.
+  enum class LegacyChordUse { master, secondary, discard };
+  // A replaced lane with regions is kept (as secondary, or as a legacy lane);
+  // one without regions goes. False when no legacy lane has the id.
+  bool resolveLegacyChordLane(const Uuid& laneID, LegacyChordUse use);
+  // Sorts every lane, part and marker, brings back the default "Lyrics"
+  // lane when there is none, and settles the crossfades.
+  void normalizeLanes();
+  // Settles the regions of every track that has a crossfade; tracks without
+  // one stay as they are, even out of order.
+  void settleCrossfades();
 
   bool isLocked(const TextLane& lane) const;
   // The untouched default "Lyrics" lane (or none at all); not written then.

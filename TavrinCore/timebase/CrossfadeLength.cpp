@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "TavrinCore/platform/Text.h"
+#include "TavrinCore/timebase/PartNames.h"
 #include "TavrinCore/timebase/TempoMap.h"
 #include "TavrinCore/timebase/Texts.h"
 #include "TavrinCore/timebase/TimeMath.h"
@@ -13,13 +14,6 @@ namespace tavrin {
 namespace t = texts::timebase;
 
 namespace {
-
-std::string_view trimSpacesAndTabs(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // A decimal whole number with an optional sign. Digits too many for 64 bits
 // still read as a number (so the user hears the range, not "not a number"),
@@ -82,7 +76,7 @@ std::string CrossfadeLength::boxText() const {
 
 CrossfadeLength::Parsed CrossfadeLength::parse(std::string_view typed,
                                                const std::vector<std::string>& parts) {
-  const std::string_view trimmed = trimSpacesAndTabs(typed);
+  const std::string_view trimmed = PartNames::trimmed(typed);
   const std::string lowered = text::lower(trimmed);
   if (trimmed.empty() || trimmed == "0" || lowered == t::kCrossfadeNone ||
       lowered == t::kCrossfadeOff)
@@ -113,11 +107,11 @@ CrossfadeLength::Parsed CrossfadeLength::parse(std::string_view typed,
   }
 
   std::string_view wanted = trimmed;
-  if (lowered.starts_with(t::kCrossfadeFrom)) wanted = trimSpacesAndTabs(trimmed.substr(5));
+  if (lowered.starts_with(t::kCrossfadeFrom)) wanted = PartNames::trimmed(trimmed.substr(5));
   if (parts.empty()) return refused(t::kCrossfadeNoParts);
   const std::string wantedLower = text::lower(wanted);
   for (const auto& name : parts) {
-    if (text::lower(trimSpacesAndTabs(name)) == wantedLower) return {fromPart(name), std::nullopt};
+    if (PartNames::key(name) == wantedLower) return {fromPart(name), std::nullopt};
   }
   return refused(t::kCrossfadeNoSuchPart);
 }

@@ -10,7 +10,10 @@
 
 namespace tavrin::PartNames {
 
-// A part name as a crossfade names it: spaces and tabs trimmed, lower case.
+// Spaces and tabs trimmed at both ends (line breaks and other spaces kept):
+// how names typed for parts and players are compared.
+std::string_view trimmed(std::string_view name);
+// A part name as a crossfade names it: trimmed, lower case.
 std::string key(std::string_view name);
 
 // The index of the earliest-starting part (equal starts in list order) whose
