@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "TavrinCore/engine/SyncIn.h"
+#include "TavrinCore/platform/midi/LoopbackMIDI.h"
+#include "TavrinCore/sync/MIDISync.h"
 #include "TavrinCore/realtime/RealtimeScope.h"
 #include "TavrinCore/sync/LTCSynth.h"
 
@@ -139,6 +141,85 @@ TEST(SyncIn, ThirtyFrameLTCIntoATwentyFiveFrameSongHoldsWaiting) {
   LTCRig same(TimecodeRate::fps2997DF, TimecodeRate::fps2997NDF, 10 * 48000);
   same.run(1.0);
   EXPECT_FALSE(same.sync.readStatus().ltcRateMismatch);
+}
+
+// MTC at 25 fps from a desk through the in-process MIDI loopback; the song's
+// origin is 01:00:00:00.
+struct MTCRig {
+  ManualHostClock clock{1'000'000'000};
+  LoopbackMIDISystem system{clock};
+  MIDISyncInput input{system};
+  TransportRenderer renderer{kRate};
+  SyncIn sync{&input};
+  std::vector<ChaseAction> actions;
+  MIDIEndpointRef desk = 0;
+  bool playing = false;
+
+  MTCRig() {
+    system.addDevice("Desk", {"Desk MTC"}, {"Desk In"});
+    desk = system.endpointNamed("Desk", "Desk MTC");
+    EXPECT_TRUE(input.connect(MIDISystem::stableID("Desk", "Desk MTC")));
+    SyncIn::Context c;
+    c.settings.source = ChaseSource::mtc;
+    c.timecode = TimecodeDomain{TimecodeRate::fps25, 90000};
+    c.songLengthFrames = 180 * 48000;
+    sync.update(c);
+    sync.attach(renderer);
+    sync.setOnAction([this](const ChaseAction& a) { actions.push_back(a); });
+  }
+
+  void publishAt(int64_t sample) {
+    TransportStatus t;
+    t.isPlaying = playing;
+    t.liveSet = playing ? 0 : -1;
+    t.lastRenderSample = sample - kBlock;
+    t.lastRenderFrames = static_cast<int32_t>(kBlock);
+    t.lastRenderHost = hostAt(sample - kBlock);
+    t.measuredSampleRate = kRate;
+    renderer.status.write(t);
+  }
+
+  // Quarter frames of the master from timecode frame `first` on, for `frames`
+  // frames; the master's frame f is at output sample (f − 90000) / 25 s
+  // + `lead` (the master `lead` samples before the song).
+  void play(int64_t first, int64_t frames, int64_t lead) {
+    for (int64_t f = first; f < first + frames; f += 2) {
+      const Timecode tc = Timecode::fromFrameCount(f, TimecodeRate::fps25);
+      for (int piece = 0; piece < 8; ++piece) {
+        const int64_t sample = (f - 90000) * 1920 + piece * 480 + lead;
+        system.play(desk, {0xF1, MTC::quarterFrameData(piece, tc)}, hostAt(sample));
+        publishAt(sample + 1);
+        sync.process(hostAt(sample + 1));
+      }
+    }
+  }
+};
+
+TEST(SyncIn, MTCMasterBeforeTheOriginLocatesAtTheOriginSampleAndAFullFrameStops) {
+  MTCRig rig;
+  // Five seconds (125 frames) before 01:00:00:00.
+  rig.play(90000 - 125, 20, 6 * 48000);
+  ASSERT_FALSE(rig.actions.empty());
+  EXPECT_TRUE(rig.actions.front().isLocate());
+  EXPECT_EQ(rig.actions.front().songFrame, 0);
+  EXPECT_NEAR(static_cast<double>(rig.actions.front().fireAt), 6 * 48000, 2);
+  SyncIn::Status s = rig.sync.readStatus();
+  EXPECT_EQ(s.chase.locates, 1);
+  EXPECT_EQ(s.midiSourceName, "Desk MTC");
+  EXPECT_GT(s.mtcSequences, 0);
+
+  // The master stops with a full frame while the transport plays.
+  rig.playing = true;
+  rig.actions.clear();
+  const int64_t sample = 2 * 48000;
+  rig.system.play(rig.desk, MTC::fullFrame({0, 59, 57, 0, TimecodeRate::fps25}), hostAt(sample));
+  rig.publishAt(sample + 1);
+  rig.sync.process(hostAt(sample + 1));
+  ASSERT_EQ(rig.actions.size(), 1u);
+  EXPECT_EQ(rig.actions[0], ChaseAction::stop());
+  s = rig.sync.readStatus();
+  EXPECT_EQ(s.chase.state, ChaseState::waiting);
+  EXPECT_FALSE(s.chase.masterRunning);
 }
 
 TEST(SyncIn, SourceOffDrainsAndStaysOffline) {
