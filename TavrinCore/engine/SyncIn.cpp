@@ -81,7 +81,9 @@ SyncIn::Context SyncIn::Context::live(int32_t liveProgram) const {
 
 SyncIn::SyncIn(MIDISyncInput* midi, HostClock& clock) : midi_(midi), clock_(clock) {}
 
-SyncIn::~SyncIn() { stop(); }
+SyncIn::~SyncIn() {
+  stop();
+}
 
 void SyncIn::start(TransportRenderer& renderer) {
   stop();
@@ -98,7 +100,9 @@ void SyncIn::stop() {
   }
 }
 
-void SyncIn::attach(TransportRenderer& renderer) { renderer_ = &renderer; }
+void SyncIn::attach(TransportRenderer& renderer) {
+  renderer_ = &renderer;
+}
 
 void SyncIn::loop() {
   while (running_) {
@@ -112,7 +116,8 @@ void SyncIn::loop() {
 
 int64_t SyncIn::configWord(const Context& context) {
   const double rate = context.inputSampleRate > 0 ? context.inputSampleRate : context.sampleRate;
-  const int64_t hz = std::isfinite(rate) && rate > 0 && rate < 1e12 ? static_cast<int64_t>(rate) : 0;
+  const int64_t hz =
+      std::isfinite(rate) && rate > 0 && rate < 1e12 ? static_cast<int64_t>(rate) : 0;
   return (hz << 8) | rateIndex(context.timecode.rate);
 }
 
@@ -133,6 +138,12 @@ SyncIn::Context SyncIn::currentContext() const {
 void SyncIn::reset() {
   std::lock_guard guard(lock_);
   controller_.reset();
+}
+
+AudioInputTap::Handler SyncIn::tapHandler() {
+  return [this](const float* samples, int64_t frames, int64_t sampleTime, uint64_t hostTime) {
+    processInput(samples, frames, sampleTime, hostTime);
+  };
 }
 
 void SyncIn::setOnAction(std::function<void(const ChaseAction&)> onAction) {
@@ -225,10 +236,11 @@ std::optional<ChaseObservation> SyncIn::fromFix(const LTCFix& fix, const Context
     return std::nullopt;
   }
   ChaseObservation o;
-  o.songFrame = live.sampleRate * (live.settings.ltcOffsetMs / 1000 +
-                                   static_cast<double>(fix.frameCount - live.timecode.originFrames) /
-                                       framesPerSecond(live.timecode.rate)) -
-                placed->fraction;
+  o.songFrame =
+      live.sampleRate * (live.settings.ltcOffsetMs / 1000 +
+                         static_cast<double>(fix.frameCount - live.timecode.originFrames) /
+                             framesPerSecond(live.timecode.rate)) -
+      placed->fraction;
   o.outputSample = placed->outputSample;
   o.hostTime = host;
   o.running = true;

@@ -11,6 +11,7 @@
 
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/Semaphore.h"
+#include "TavrinCore/platform/audiodevice/AudioInputTap.h"
 #include "TavrinCore/realtime/AtomicFloat.h"
 #include "TavrinCore/realtime/AtomicInt64.h"
 #include "TavrinCore/realtime/SPSCRing.h"
@@ -133,6 +134,9 @@ class SyncIn {
   Status readStatus() const;
   void setOnAction(std::function<void(const ChaseAction&)> onAction);
   MIDISyncInput* midi() const { return midi_; }
+  // The handler an input tap calls with the LTC channel: processInput. The
+  // tap reads its channel from ltcChannel(), which update() keeps current.
+  AudioInputTap::Handler tapHandler();
   AtomicInt64& ltcChannel() { return ltcChannel_; }
 
   // Carries an action into the transport: the stage id used, or 0. A seek is

@@ -26,7 +26,9 @@ std::optional<int64_t> truncated(double value) {
   return static_cast<int64_t>(value);
 }
 
-int64_t truncatedOrZero(double value) { return truncated(value).value_or(0); }
+int64_t truncatedOrZero(double value) {
+  return truncated(value).value_or(0);
+}
 
 std::optional<int64_t> added(int64_t a, int64_t b) {
   int64_t out = 0;
@@ -203,8 +205,8 @@ std::optional<ChaseAction> ChaseController::selectEntry(const ChaseObservation& 
   if (c.transport.isPlaying && o.outputSample < c.transport.anchorSample) {
     return std::nullopt;
   }
-  const double masterSeconds = o.offsetSeconds + static_cast<double>(o.masterFrameCount) /
-                                                     framesPerSecond(o.masterRate);
+  const double masterSeconds =
+      o.offsetSeconds + static_cast<double>(o.masterFrameCount) / framesPerSecond(o.masterRate);
   auto holds = [&](const TimecodePlan::Stretch& s) {
     auto frame = rounded(masterSeconds * framesPerSecond(s.rate));
     return frame && s.contains(*frame);
@@ -259,9 +261,8 @@ std::optional<ChaseAction> ChaseController::selectEntry(const ChaseObservation& 
 }
 
 int64_t ChaseController::lead(const ChaseContext& c) const {
-  const int64_t buffers = c.ioBufferFrames > 0 && c.ioBufferFrames < (INT64_MAX / 8)
-                              ? 8 * c.ioBufferFrames
-                              : 0;
+  const int64_t buffers =
+      c.ioBufferFrames > 0 && c.ioBufferFrames < (INT64_MAX / 8) ? 8 * c.ioBufferFrames : 0;
   return std::max(buffers, truncatedOrZero(c.sampleRate * leadSeconds));
 }
 
@@ -432,10 +433,10 @@ ChaseAction ChaseController::chaseWhilePlaying(const ChaseObservation& o, const 
     return ChaseAction::none();
   }
   const double drift = f.drift.value_or(0) / 1e6;
-  auto target = rounded(static_cast<double>(t.anchorSongFrame) +
-                        (static_cast<double>(*fire) - static_cast<double>(t.anchorSample)) +
-                        *f.fitted +
-                        drift * (static_cast<double>(*fire) - static_cast<double>(o.outputSample)));
+  auto target =
+      rounded(static_cast<double>(t.anchorSongFrame) +
+              (static_cast<double>(*fire) - static_cast<double>(t.anchorSample)) + *f.fitted +
+              drift * (static_cast<double>(*fire) - static_cast<double>(o.outputSample)));
   if (!target) {
     status_.refusedReadings += 1;
     return ChaseAction::none();
@@ -536,8 +537,7 @@ ChaseAction ChaseController::tick(uint64_t nowHost, const ChaseContext& c) {
   if (!last_ || nowHost < last_->hostTime) {
     return ChaseAction::none();
   }
-  const double elapsed =
-      static_cast<double>(nowHost - last_->hostTime) * hostNanosPerTick / 1e9;
+  const double elapsed = static_cast<double>(nowHost - last_->hostTime) * hostNanosPerTick / 1e9;
   const double frame = 1.0 / framesPerSecond(last_->masterRate);
   ChaseAction answer = ChaseAction::none();
   if (c.transport.isPlaying) {

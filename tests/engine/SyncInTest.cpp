@@ -6,9 +6,9 @@
 
 #include "TavrinCore/engine/SyncIn.h"
 #include "TavrinCore/platform/midi/LoopbackMIDI.h"
-#include "TavrinCore/sync/MIDISync.h"
 #include "TavrinCore/realtime/RealtimeScope.h"
 #include "TavrinCore/sync/LTCSynth.h"
+#include "TavrinCore/sync/MIDISync.h"
 
 namespace tavrin {
 namespace {
@@ -35,6 +35,7 @@ struct LTCRig {
   int64_t anchorSample = 0;
   int64_t anchorSongFrame = 0;
   std::vector<float> buffer = std::vector<float>(kBlock);
+  AudioInputTap::Handler tap = sync.tapHandler();
 
   LTCRig(TimecodeRate masterRate, TimecodeRate songRate, int64_t start) : masterStart(start) {
     SyncIn::Context c;
@@ -72,7 +73,7 @@ struct LTCRig {
       }
       {
         RealtimeScope scope;
-        sync.processInput(buffer.data(), kBlock, sample, hostAt(sample));
+        tap(buffer.data(), kBlock, sample, hostAt(sample));
       }
       sample += kBlock;
       publish();
@@ -246,16 +247,15 @@ TEST(SyncIn, ApplySendsNothingWithoutAProgramOrAnAcceptedStaging) {
   TransportRenderer renderer(kRate);
   StemStreamer streamer(kRate);
   int64_t dropped = 0;
-  EXPECT_EQ(SyncIn::apply(renderer, streamer, nullptr, false, 1, ChaseAction::locate(0, 100),
-                          &dropped),
-            0);
+  EXPECT_EQ(
+      SyncIn::apply(renderer, streamer, nullptr, false, 1, ChaseAction::locate(0, 100), &dropped),
+      0);
   auto program = streamer.addProgram(size_t{1});
   // Fill the request ring: the streamer is not running, nothing drains it.
   int64_t accepted = 0;
   for (int i = 0; i < 200; ++i) {
-    accepted +=
-        SyncIn::apply(renderer, streamer, program.get(), true, 1, ChaseAction::correct(0, 100),
-                      &dropped) != 0;
+    accepted += SyncIn::apply(renderer, streamer, program.get(), true, 1,
+                              ChaseAction::correct(0, 100), &dropped) != 0;
   }
   EXPECT_GT(accepted, 0);
   EXPECT_EQ(dropped, 200 - accepted);
