@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,23 +35,43 @@ struct LTCRig {
   bool playing = false;
   int64_t anchorSample = 0;
   int64_t anchorSongFrame = 0;
+  int64_t lastFire = -1;
   std::vector<float> buffer = std::vector<float>(kBlock);
   AudioInputTap::Handler tap = sync.tapHandler();
 
-  LTCRig(TimecodeRate masterRate, TimecodeRate songRate, int64_t start) : masterStart(start) {
+  // A correction the transport carries out when its fire sample comes.
+  std::optional<ChaseAction> pending;
+  std::vector<int64_t> localAtFire;
+
+  LTCRig(TimecodeRate masterRate, TimecodeRate songRate, int64_t start, double ppm = 0)
+      : masterStart(start) {
     SyncIn::Context c;
     c.settings.source = ChaseSource::ltc;
     c.timecode = TimecodeDomain{songRate, songRate == TimecodeRate::fps25 ? 90000 : 108000};
     c.songLengthFrames = 180 * 48000;
     sync.update(c);
+    // A master running fast by `ppm` lays its frames at a lower rate on our clock.
     synth.configure(TimecodeDomain{masterRate, masterRate == TimecodeRate::fps25 ? 90000 : 108000},
-                    kRate, 0);
+                    kRate / (1 + ppm * 1e-6), 0);
     sync.attach(renderer);
-    sync.setOnAction([this](const ChaseAction& a) { actions.push_back(a); });
+    sync.setOnAction([this](const ChaseAction& a) {
+      actions.push_back(a);
+      if (a.kind == ChaseAction::Kind::correct) {
+        pending = a;
+        localAtFire.push_back(anchorSongFrame + (a.fireAt - anchorSample));
+      }
+    });
   }
 
   void publish() {
     TransportStatus t;
+    if (pending && pending->fireAt <= sample) {
+      anchorSample = pending->fireAt;
+      anchorSongFrame = pending->songFrame;
+      lastFire = pending->fireAt;
+      pending.reset();
+    }
+    t.lastFireSample = lastFire;
     t.isPlaying = playing;
     t.liveSet = playing ? 0 : -1;
     t.anchorSample = anchorSample;
@@ -129,6 +150,26 @@ TEST(SyncIn, LTCLocksWhilePlayingThenFreewheelsAndStopsOnSilence) {
   EXPECT_EQ(s.chase.dropouts, 1);
   EXPECT_EQ(s.chase.state, ChaseState::waiting);
   EXPECT_EQ(s.lastAction, "stop");
+}
+
+TEST(SyncIn, FastLTCMasterIsCorrectedOnBarLines) {
+  LTCRig rig(TimecodeRate::fps25, TimecodeRate::fps25, 48000, 500);
+  rig.playing = true;
+  rig.anchorSongFrame = 48000;
+  rig.run(40.0);
+  ASSERT_GE(rig.actions.size(), 2u);
+  for (size_t i = 0; i < rig.actions.size(); ++i) {
+    ASSERT_EQ(rig.actions[i].kind, ChaseAction::Kind::correct);
+    // On a bar line of the song (a bar is 2 s at 120 BPM).
+    EXPECT_EQ(rig.localAtFire[i] % 96000, 0);
+    // Where the master stands at the fire sample.
+    EXPECT_NEAR(static_cast<double>(rig.actions[i].songFrame),
+                static_cast<double>(48000 + rig.actions[i].fireAt) * 1.0005, 8);
+  }
+  const SyncIn::Status s = rig.sync.readStatus();
+  EXPECT_EQ(s.chase.locates, 0);
+  ASSERT_TRUE(s.chase.driftPpm);
+  EXPECT_NEAR(*s.chase.driftPpm, 500, 50);
 }
 
 TEST(SyncIn, ThirtyFrameLTCIntoATwentyFiveFrameSongHoldsWaiting) {
