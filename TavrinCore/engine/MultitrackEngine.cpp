@@ -35,6 +35,7 @@ MultitrackEngine::MultitrackEngine(const HostClock& clock, MainQueue& queue, Opt
       log_(options.timeOfDay ? std::move(options.timeOfDay) : std::function(timeOfDayMillis)),
       renderer_(std::make_unique<TransportRenderer>(48000.0)) {
   state_.stageMessageSequence = options.stageMessageSequence.value_or(sequenceFromTimeOfDay());
+  manualStemReader_ = options.manualStemReader;
 }
 
 void MultitrackEngine::start() {
@@ -60,6 +61,11 @@ void MultitrackEngine::teardown() {
   // Timers first, so nothing posted afterwards reaches a half-released engine.
   if (pollTimer_) queue_.cancel(*pollTimer_);
   pollTimer_.reset();
+  // No callback may run the renderer once the graph is gone, and the reader
+  // must be stopped before the rings it fills go.
+  graph_.reset();
+  engineRunning_ = false;
+  if (streamer_) streamer_->stop();
 }
 
 void MultitrackEngine::appendLog(const std::string& message) {
@@ -110,10 +116,6 @@ void MultitrackEngine::clearStageMessage() {
   if (state_.stageMessage && !state_.stageMessage->text.empty()) {
     sendStageMessage("", std::nullopt, std::nullopt);
   }
-}
-
-void MultitrackEngine::poll() {
-  ++polls_;
 }
 
 }  // namespace tavrin

@@ -26,3 +26,14 @@ inline constexpr const char* kStageMessageCleared = "Stage message cleared";
 inline constexpr const char* kEveryone = "everyone";
 
 }  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kCountIn = "Count-in: {} beats at {} BPM, the song starts on sample {}";
+inline constexpr const char* kArmed = "Armed: {}";
+inline constexpr const char* kStopAtSongEnd = "stop at the song end ({})";
+// A command the renderer's ring refused: the engine did not send it.
+inline constexpr const char* kRingFull = "Transport busy: {} not sent";
+inline constexpr const char* kNoStems = "No audio stems in {}";
+
+}  // namespace tavrin::texts::engine
