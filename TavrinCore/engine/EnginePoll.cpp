@@ -14,8 +14,7 @@ TransportStatus MultitrackEngine::poll() {
   if (status.songEnds != songEndsSeen_) {
     songEndsSeen_ = status.songEnds;
     state_.songEndsReached += 1;
-    if (state_.isPlaying != status.isPlaying &&
-        twoCallbacksPast(callbacksAtLastCommand_, status)) {
+    if (state_.isPlaying != status.isPlaying && twoCallbacksPast(callbacksAtLastCommand_, status)) {
       state_.isPlaying = status.isPlaying;
     }
   }
@@ -36,7 +35,10 @@ TransportStatus MultitrackEngine::poll() {
   clock.timecode = current_ ? current_->song.timecode : state_.song.timecode;
   clock.generation = status.generation;
   if (!(clock == state_.transportClock)) state_.transportClock = clock;
-  if (state_.isPlaying != status.isPlaying && twoCallbacksPast(callbacksAtLastCommand_, status)) {
+  // A count-in is playing too: the renderer holds the play until its start.
+  const bool countingIn = !status.isPlaying && status.pendingPlayFireAt >= 0;
+  if (state_.isPlaying != status.isPlaying && !countingIn &&
+      twoCallbacksPast(callbacksAtLastCommand_, status)) {
     state_.isPlaying = status.isPlaying;
   }
   return status;

@@ -28,7 +28,8 @@ void MultitrackEngine::installSong(Song song, const fs::path& folder,
     if (SongFile::isAudioExtension(extension)) stems.push_back(item.path());
   }
   std::sort(stems.begin(), stems.end());
-  if (stems.empty()) throw Error(fmt::format(fmt::runtime(texts::engine::kNoStems), folder.string()));
+  if (stems.empty())
+    throw Error(fmt::format(fmt::runtime(texts::engine::kNoStems), folder.string()));
 
   std::vector<StemSource> sources;
   int64_t longest = 0;

@@ -61,8 +61,7 @@ void MultitrackEngine::play(std::optional<bool> countIn) {
 
   const Song& countInSong = current_->song;
   const int64_t position = currentSongFrame();
-  const bool withCountIn =
-      countIn.value_or(countInSong.countInBars >= 1 && position == 0);
+  const bool withCountIn = countIn.value_or(countInSong.countInBars >= 1 && position == 0);
 
   TransportCommand command(TransportCommand::Kind::play);
   command.hostTime = static_cast<uint64_t>(hostTime);
@@ -73,13 +72,16 @@ void MultitrackEngine::play(std::optional<bool> countIn) {
     const Meter meter = map.meter(tick);
     const double bpm = map.tempo(tick);
     const int64_t bars = std::max<int64_t>(countInSong.countInBars, 1);
-    const int64_t beats = std::min<int64_t>(timemath::saturatingMul(bars, meter.numerator), INT32_MAX);
+    const int64_t beats =
+        std::min<int64_t>(timemath::saturatingMul(bars, meter.numerator), INT32_MAX);
     const double beatFrames =
         60.0 / std::max(bpm, 1.0) * rate * 4.0 / static_cast<double>(meter.denominator);
     countInBeatSeconds_ = beatFrames / rate;
-    const int64_t start = timemath::saturatingAdd(safeLead(renderer_->readStatus()),
-                                        timemath::roundedInt64(beatFrames * static_cast<double>(beats)));
-    appendLog(fmt::format(fmt::runtime(texts::engine::kCountIn), beats, timemath::roundedInt64(bpm), start));
+    const int64_t start =
+        timemath::saturatingAdd(safeLead(renderer_->readStatus()),
+                                timemath::roundedInt64(beatFrames * static_cast<double>(beats)));
+    appendLog(fmt::format(fmt::runtime(texts::engine::kCountIn), beats, timemath::roundedInt64(bpm),
+                          start));
     command.fireAt = start;
     command.countInBeats = static_cast<int32_t>(beats);
     command.countInBeatFrames = beatFrames;

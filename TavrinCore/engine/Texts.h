@@ -29,7 +29,8 @@ inline constexpr const char* kEveryone = "everyone";
 
 namespace tavrin::texts::engine {
 
-inline constexpr const char* kCountIn = "Count-in: {} beats at {} BPM, the song starts on sample {}";
+inline constexpr const char* kCountIn =
+    "Count-in: {} beats at {} BPM, the song starts on sample {}";
 inline constexpr const char* kArmed = "Armed: {}";
 inline constexpr const char* kStopAtSongEnd = "stop at the song end ({})";
 // A command the renderer's ring refused: the engine did not send it.
