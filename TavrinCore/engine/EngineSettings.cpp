@@ -9,39 +9,12 @@
 
 #include "TavrinCore/engine/EngineState.h"
 #include "TavrinCore/engine/Texts.h"
+#include "TavrinCore/platform/Text.h"
 #include "TavrinCore/song/SongFile.h"
 
 namespace tavrin::EngineSettings {
 
 namespace {
-
-// Bytes of the blank at the front or back of `text`: space, tab and the
-// Unicode space separators, never a line break.
-size_t blankAtFront(std::string_view t) {
-  if (t.empty()) return 0;
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(t[i]); };
-  if (t[0] == ' ' || t[0] == '\t') return 1;
-  if (t.size() >= 2 && b(0) == 0xC2 && b(1) == 0xA0) return 2;
-  if (t.size() < 3) return 0;
-  if (b(0) == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;
-  if (b(0) == 0xE2 && b(1) == 0x80 && (b(2) <= 0x8A || b(2) == 0xAF)) return 3;
-  if (b(0) == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;
-  if (b(0) == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;
-  return 0;
-}
-
-size_t blankAtBack(std::string_view t) {
-  for (size_t n = 1; n <= 3 && n <= t.size(); ++n) {
-    if (blankAtFront(t.substr(t.size() - n)) == n) return n;
-  }
-  return 0;
-}
-
-std::string_view trimmed(std::string_view t) {
-  while (size_t n = blankAtFront(t)) t.remove_prefix(n);
-  while (size_t n = blankAtBack(t)) t.remove_suffix(n);
-  return t;
-}
 
 std::vector<std::string_view> pieces(std::string_view t, char separator) {
   std::vector<std::string_view> out;
@@ -76,12 +49,12 @@ std::optional<int64_t> readInteger(std::string_view t) {
 
 }  // namespace
 
-std::optional<int64_t> endTick(std::string_view text, const TempoMap& map) {
-  const std::string_view t = trimmed(text);
+std::optional<int64_t> endTick(std::string_view typed, const TempoMap& map) {
+  const std::string_view t = text::trimmedBlanks(typed);
   if (t.empty()) return std::nullopt;
   if (t.find(':') != std::string_view::npos) {
     const auto refuse = [&] {
-      return SongFile::LoadError(fmt::format(fmt::runtime(texts::engine::kNotATime), text));
+      return SongFile::LoadError(fmt::format(fmt::runtime(texts::engine::kNotATime), typed));
     };
     const auto parts = pieces(t, ':');
     if (parts.size() != 2) throw refuse();
@@ -94,7 +67,7 @@ std::optional<int64_t> endTick(std::string_view text, const TempoMap& map) {
     return map.tickAtSeconds(total);
   }
   const auto refuse = [&] {
-    return SongFile::LoadError(fmt::format(fmt::runtime(texts::engine::kNotABar), text));
+    return SongFile::LoadError(fmt::format(fmt::runtime(texts::engine::kNotABar), typed));
   };
   const auto parts = pieces(t, '.');
   if (parts.empty() || parts.size() > 2) throw refuse();

@@ -47,6 +47,7 @@ void MultitrackEngine::start() {
                         texts::engine::kNoMIDISequencer));
   // The keyboard sound starts enabled but unarmed: silent.
   renderer_->keyboard.gain.store(0.0f);
+  refreshDeviceInfo();
   std::weak_ptr<MultitrackEngine> weak = weak_from_this();
   pollTimer_ = queue_.every(pollInterval, [weak] {
     if (auto engine = weak.lock(); engine && engine->hasSong()) engine->poll();

@@ -79,6 +79,13 @@ class MultitrackEngine : public std::enable_shared_from_this<MultitrackEngine> {
                         std::optional<int64_t> forBars);
   void clearStageMessage();
 
+  // ---- Output device facts ----
+  // Reads the output device's rate, rates, name and IO buffer size.
+  void refreshDeviceInfo();
+  // A different value asks the device for that IO buffer size.
+  void setPreferredIOBufferFrames(std::optional<int64_t> frames);
+  void applyPreferredIOBuffer();
+
   // ---- Output (the graph and what stands in for a device) ----
   // Renders through an offline graph of this rate and channel count instead
   // of a device; the graph starts with the first play.

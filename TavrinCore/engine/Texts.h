@@ -38,3 +38,10 @@ inline constexpr const char* kRingFull = "Transport busy: {} not sent";
 inline constexpr const char* kNoStems = "No audio stems in {}";
 
 }  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kDeviceInfoUnavailable = "Device info unavailable: {}";
+inline constexpr const char* kIOBufferSet = "IO buffer set to {} frames";
+
+}  // namespace tavrin::texts::engine

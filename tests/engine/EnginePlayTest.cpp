@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TavrinCore/engine/MultitrackEngine.h"
+#include "engine/QuietDevices.h"
 #include "support/RealtimeGuard.h"
 #include "support/TempDir.h"
 #include "transport/RendererRig.h"
@@ -30,6 +31,7 @@ bool logHas(const MultitrackEngine& engine, const std::string& text) {
 struct PlayRig {
   test::TempDir dir;
   ManualHostClock clock{1'000'000'000};
+  test::QuietDevices devices{clock};
   MainQueue queue{clock};
   std::shared_ptr<MultitrackEngine> engine;
   uint32_t channels;
@@ -168,6 +170,7 @@ TEST(EnginePlay, GraphChannelsFollowTheDevice) {
   const std::pair<int64_t, int64_t> cases[] = {{1, 2}, {8, 8}, {96, 64}};
   for (const auto& [device, graph] : cases) {
     ManualHostClock clock;
+    test::QuietDevices devices(clock);
     MainQueue queue(clock);
     auto engine = MultitrackEngine::create(clock, queue);
     engine->useOfflineOutput(44100.0, device);

@@ -8,12 +8,14 @@
 #include "TavrinCore/engine/EngineSettings.h"
 #include "TavrinCore/players/StageMessage.h"
 #include "TavrinCore/song/SongFile.h"
+#include "engine/QuietDevices.h"
 
 namespace tavrin {
 namespace {
 
 struct EngineRig {
   ManualHostClock clock{1'000'000'000};
+  test::QuietDevices devices{clock};
   MainQueue queue{clock};
   std::shared_ptr<MultitrackEngine> engine =
       MultitrackEngine::create(clock, queue, {[] { return std::string("12:00:00.000"); }, 1000u});
@@ -40,14 +42,16 @@ TEST(MultitrackEngine, StartsWithEveryStoredValueAtItsStartingValue) {
   EXPECT_FALSE(s.songURL);
   EXPECT_TRUE(s.trackRoutes.empty());
   EXPECT_FALSE(s.isStressRunning);
-  EXPECT_EQ(s.deviceSampleRate, 0.0);
+  // The device's facts are read; the transport clock keeps 48 kHz whatever
+  // the device runs at.
+  EXPECT_EQ(s.deviceSampleRate, 48000.0);
+  EXPECT_EQ(s.deviceName, "Null Output");
+  EXPECT_EQ(s.ioBufferFrames, 512);
+  EXPECT_EQ(s.deviceSampleRates.size(), 6u);
   EXPECT_EQ(s.deviceOutputChannels, 0);
   EXPECT_EQ(s.deviceTotalOutputChannels, 0);
   EXPECT_EQ(s.graphOutputChannels, 2);
   EXPECT_FALSE(s.ltcDeviceChannel);
-  EXPECT_TRUE(s.deviceSampleRates.empty());
-  EXPECT_EQ(s.deviceName, "");
-  EXPECT_EQ(s.ioBufferFrames, 0);
   EXPECT_FALSE(s.preferredIOBufferFrames);
   EXPECT_EQ(s.deviceInputChannels, 0);
   EXPECT_EQ(s.inputDeviceName, "");
@@ -117,6 +121,24 @@ TEST(MultitrackEngine, PollTimerPollsOnlyWithASongAndStopsWithTheEngine) {
   rig.engine.reset();
   EXPECT_TRUE(rig.queue.isEmpty());
   rig.queue.advance(rig.clock, 1.0);
+}
+
+// Asking for the buffer the device has logs nothing; another size is set,
+// logged and read back; the same value again touches nothing.
+TEST(MultitrackEngine, PreferredIOBufferIsAskedOfTheDevice) {
+  EngineRig rig;
+  const size_t lines = rig.engine->log().size();
+  rig.engine->setPreferredIOBufferFrames(512);
+  EXPECT_EQ(rig.engine->log().size(), lines);
+  rig.engine->setPreferredIOBufferFrames(256);
+  EXPECT_EQ(message(rig.engine->log().back()), "IO buffer set to 256 frames");
+  EXPECT_EQ(rig.engine->state().ioBufferFrames, 256);
+  rig.engine->setPreferredIOBufferFrames(256);
+  rig.engine->setPreferredIOBufferFrames(std::nullopt);
+  EXPECT_EQ(rig.engine->log().size(), lines + 1);
+  rig.engine->setPreferredIOBufferFrames(100000);
+  EXPECT_EQ(rig.engine->state().ioBufferFrames, 256);
+  EXPECT_NE(message(rig.engine->log().back()).find("100000"), std::string::npos);
 }
 
 TEST(EngineLog, KeepsTheNewest400Lines) {
@@ -208,6 +230,9 @@ TEST(StageMessage, CleansSpacesAndCutsAtCharactersAndBytes) {
   EXPECT_EQ(cleaned.size(), 480u);
   EXPECT_EQ(cleaned, wide.substr(0, 480));
   EXPECT_EQ(StageMessage::clean(" \xE3\x80\x80 "), "");
+  EXPECT_EQ(StageMessage::clean("a\r\nb"), "a b");
+  // Malformed bytes read as U+FFFD and never swallow the space after them.
+  EXPECT_EQ(StageMessage::clean("\xC0\xAF x\xE2 "), "\xEF\xBF\xBD\xEF\xBF\xBD x\xEF\xBF\xBD");
 }
 
 TEST(MultitrackEngine, StageMessagesLogAndTakeFreshSequences) {
