@@ -6,6 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "TavrinCore/engine/EngineSettings.h"
+#include "TavrinCore/platform/Text.h"
 #include "TavrinCore/players/StageMessage.h"
 #include "TavrinCore/song/SongFile.h"
 
@@ -16,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string cleaned = StageMessage::clean(text);
   FUZZ_CHECK(cleaned.size() <= StageMessage::maxBytes);
-  size_t characters = 0;
-  for (unsigned char c : cleaned) characters += (c & 0xC0) != 0x80 ? 1 : 0;
-  FUZZ_CHECK(characters <= StageMessage::maxCharacters);
+  // Characters as the band reads them: user-perceived ones.
+  FUZZ_CHECK(text::graphemeCount(cleaned) <= StageMessage::maxCharacters);
   FUZZ_CHECK(cleaned.empty() || (cleaned.front() != ' ' && cleaned.back() != ' '));
   FUZZ_CHECK(StageMessage::clean(cleaned) == cleaned);
 

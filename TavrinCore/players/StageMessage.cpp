@@ -37,7 +37,9 @@ std::string StageMessage::clean(std::string_view raw) {
     out.append(character);
     ++characters;
   }
-  return out;
+  // A character may end in white space of its own (a prepended mark before a
+  // space is one character): the ends are trimmed once more, code point-wise.
+  return std::string(text::trimmed(out));
 }
 
 }  // namespace tavrin
