@@ -8,3 +8,40 @@ inline constexpr const char* kPlayNextUndo = "Play Next";
 inline constexpr const char* kPlayNextLog = "Play Next: '{}' after '{}'";
 
 }  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kUntitledSong = "Untitled";
+inline constexpr const char* kSyncSourceName = "Pellion Sync";
+inline constexpr const char* kMIDIUnavailable = "MIDI unavailable: {} — MTC/MIDI Clock disabled";
+inline constexpr const char* kMIDIInputUnavailable =
+    "MIDI input unavailable: {} — MTC chase disabled";
+// Why the two lines above appear while this build has no MIDI sequencer layer.
+inline constexpr const char* kNoMIDISequencer = "no MIDI sequencer in this build";
+inline constexpr const char* kReaderLine = "Reader: ";
+inline constexpr const char* kNotATime = "'{}' is not a time (m:ss.mmm)";
+inline constexpr const char* kNotABar = "'{}' is not a bar (17 or 17.3) or a time (1:23.5)";
+inline constexpr const char* kStageMessageTo = "Stage message to {}: {}";
+inline constexpr const char* kStageMessageCleared = "Stage message cleared";
+inline constexpr const char* kEveryone = "everyone";
+
+}  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kCountIn =
+    "Count-in: {} beats at {} BPM, the song starts on sample {}";
+inline constexpr const char* kArmed = "Armed: {}";
+inline constexpr const char* kStopAtSongEnd = "stop at the song end ({})";
+// A command the renderer's ring refused: the engine did not send it.
+inline constexpr const char* kRingFull = "Transport busy: {} not sent";
+inline constexpr const char* kNoStems = "No audio stems in {}";
+
+}  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kDeviceInfoUnavailable = "Device info unavailable: {}";
+inline constexpr const char* kIOBufferSet = "IO buffer set to {} frames";
+
+}  // namespace tavrin::texts::engine

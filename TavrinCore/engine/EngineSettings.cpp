@@ -1,0 +1,121 @@
+#include "TavrinCore/engine/EngineSettings.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TavrinCore/engine/EngineState.h"
+#include "TavrinCore/engine/Texts.h"
+#include "TavrinCore/platform/Text.h"
+#include "TavrinCore/song/SongFile.h"
+
+namespace tavrin::EngineSettings {
+
+namespace {
+
+std::vector<std::string_view> pieces(std::string_view t, char separator) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (start <= t.size()) {
+    const size_t end = t.find(separator, start);
+    const std::string_view piece =
+        t.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!piece.empty()) out.push_back(piece);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+std::optional<double> readDouble(std::string_view t) {
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty() || t[0] == '+') return std::nullopt;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int64_t> readInteger(std::string_view t) {
+  if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (t.empty() || error != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<int64_t> endTick(std::string_view typed, const TempoMap& map) {
+  const std::string_view t = text::trimmedBlanks(typed);
+  if (t.empty()) return std::nullopt;
+  if (t.find(':') != std::string_view::npos) {
+    const auto refuse = [&] {
+      return SongFile::LoadError(fmt::format(fmt::runtime(texts::engine::kNotATime), typed));
+    };
+    const auto parts = pieces(t, ':');
+    if (parts.size() != 2) throw refuse();
+    const auto minutes = readDouble(parts[0]);
+    const auto seconds = readDouble(parts[1]);
+    if (!minutes || !seconds || !(*minutes >= 0.0) || !(*seconds >= 0.0)) throw refuse();
+    const double total = *minutes * 60.0 + *seconds;
+    if (!std::isfinite(total)) throw refuse();
+    // The map clamps the time to the longest song it handles.
+    return map.tickAtSeconds(total);
+  }
+  const auto refuse = [&] {
+    return SongFile::LoadError(fmt::format(fmt::runtime(texts::engine::kNotABar), typed));
+  };
+  const auto parts = pieces(t, '.');
+  if (parts.empty() || parts.size() > 2) throw refuse();
+  const auto bar = readInteger(parts[0]);
+  if (!bar) throw refuse();
+  int64_t beat = 1;
+  if (parts.size() == 2) {
+    const auto read = readInteger(parts[1]);
+    if (!read || *read < 1) throw refuse();
+    beat = *read;
+  }
+  // The map clamps bar indexes and ticks to its own limits, so no result
+  // can overflow.
+  return map.tick(*bar, beat, 0);
+}
+
+Quantization landingFor(Quantization launch) {
+  switch (launch.kind) {
+    case Quantization::Kind::bars:
+    case Quantization::Kind::partEnd:
+      return Quantization::bar();
+    default:
+      return launch;
+  }
+}
+
+void setQuantization(EngineState& state, Quantization quantization) {
+  if (!(state.launchQuantization == quantization)) state.launchQuantization = quantization;
+  const Quantization landing = landingFor(quantization);
+  if (!(state.landQuantization == landing)) state.landQuantization = landing;
+}
+
+void setShowQuantization(EngineState& state, Quantization quantization) {
+  state.showQuantization = quantization;
+  if (!state.songQuantizationActive) setQuantization(state, quantization);
+}
+
+void applySongQuantization(EngineState& state, std::optional<Quantization> songQuantization) {
+  if (songQuantization) {
+    if (!state.songQuantizationActive) {
+      state.showQuantization = state.launchQuantization;
+      state.songQuantizationActive = true;
+    }
+    setQuantization(state, *songQuantization);
+  } else if (state.songQuantizationActive) {
+    state.songQuantizationActive = false;
+    setQuantization(state, state.showQuantization);
+  }
+}
+
+}  // namespace tavrin::EngineSettings

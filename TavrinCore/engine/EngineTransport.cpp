@@ -1,0 +1,122 @@
+// Play, stop and where the playhead is.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "TavrinCore/engine/MultitrackEngine.h"
+#include "TavrinCore/engine/Texts.h"
+#include "TavrinCore/timebase/TimeMath.h"
+
+namespace tavrin {
+
+bool MultitrackEngine::pushCommand(const TransportCommand& command, const char* what) {
+  if (renderer_->push(command)) {
+    ringFullLogged_ = false;
+    return true;
+  }
+  // Nothing is published or recorded as sent for a command that never
+  // reached the renderer; one line says so until a command goes through.
+  if (!ringFullLogged_) {
+    ringFullLogged_ = true;
+    appendLog(fmt::format(fmt::runtime(texts::engine::kRingFull), what));
+  }
+  return false;
+}
+
+int64_t MultitrackEngine::safeLead(const TransportStatus& status) const {
+  return status.lastRenderSample + 2 * std::max<int64_t>(status.lastRenderFrames, 1);
+}
+
+int64_t MultitrackEngine::currentSongFrame() const {
+  const TransportStatus status = renderer_->readStatus();
+  if (status.isPlaying) {
+    return std::max<int64_t>(0, status.anchorSongFrame + status.lastRenderSample +
+                                    status.lastRenderFrames - status.anchorSample);
+  }
+  return stoppedSongFrame_;
+}
+
+int64_t MultitrackEngine::endFrame() const {
+  if (!current_) return 0;
+  return current_->song.endFrame(state_.outputSampleRate, current_->longestFrames);
+}
+
+bool MultitrackEngine::isCountingIn() const {
+  const TransportStatus status = renderer_->readStatus();
+  return !status.isPlaying && status.pendingPlayFireAt >= 0;
+}
+
+void MultitrackEngine::play(std::optional<bool> countIn) {
+  if (!current_ || state_.isPlaying) return;
+  if (!engineRunning_) {
+    try {
+      startEngine();
+    } catch (const std::exception&) {
+      // The start reports its own failure; the play is still posted.
+    }
+  }
+  if (state_.setStartHostNs == 0) state_.setStartHostNs = std::max<int64_t>(clock_.nowNanos(), 1);
+  const int64_t hostTime = clock_.nowNanos();
+
+  const Song& countInSong = current_->song;
+  const int64_t position = currentSongFrame();
+  const bool withCountIn = countIn.value_or(countInSong.countInBars >= 1 && position == 0);
+
+  TransportCommand command(TransportCommand::Kind::play);
+  command.hostTime = static_cast<uint64_t>(hostTime);
+  const double rate = state_.outputSampleRate;
+  if (withCountIn) {
+    const TempoMap& map = current_->song.tempoMap;
+    const int64_t tick = map.tickAtSeconds(static_cast<double>(position) / rate);
+    const Meter meter = map.meter(tick);
+    const double bpm = map.tempo(tick);
+    const int64_t bars = std::max<int64_t>(countInSong.countInBars, 1);
+    const int64_t beats =
+        std::min<int64_t>(timemath::saturatingMul(bars, meter.numerator), INT32_MAX);
+    const double beatFrames =
+        60.0 / std::max(bpm, 1.0) * rate * 4.0 / static_cast<double>(meter.denominator);
+    countInBeatSeconds_ = beatFrames / rate;
+    const int64_t start =
+        timemath::saturatingAdd(safeLead(renderer_->readStatus()),
+                                timemath::roundedInt64(beatFrames * static_cast<double>(beats)));
+    appendLog(fmt::format(fmt::runtime(texts::engine::kCountIn), beats, timemath::roundedInt64(bpm),
+                          start));
+    command.fireAt = start;
+    command.countInBeats = static_cast<int32_t>(beats);
+    command.countInBeatFrames = beatFrames;
+    command.countInBeatsPerBar = static_cast<int32_t>(std::clamp<int64_t>(meter.numerator, 1, 64));
+    command.countInGain = state_.metronomeLevel;
+  }
+  const TransportStatus status = renderer_->readStatus();
+  if (!pushCommand(command, "play")) return;
+  callbacksAtLastCommand_ = status.callbacks;
+  state_.isPlaying = true;
+}
+
+void MultitrackEngine::stop() {
+  const TransportStatus status = renderer_->readStatus();
+  if (!state_.isPlaying && !status.isPlaying && status.pendingPlayFireAt < 0) return;
+  TransportCommand command(TransportCommand::Kind::stop);
+  command.hostTime = static_cast<uint64_t>(clock_.nowNanos());
+  const int64_t callbacks = renderer_->readStatus().callbacks;
+  if (!pushCommand(command, "stop")) return;
+  callbacksAtLastCommand_ = callbacks;
+  state_.isPlaying = false;
+  poll();
+  const TransportStatus after = renderer_->readStatus();
+  if (state_.pendingEntryIndex && after.pendingStageID == 0 &&
+      !(current_ && current_->entryIndex == state_.pendingEntryIndex)) {
+    state_.pendingEntryIndex.reset();
+  }
+}
+
+void MultitrackEngine::togglePlay() {
+  if (state_.isPlaying || isCountingIn()) {
+    stop();
+  } else {
+    play(std::nullopt);
+  }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,22 @@
+#include "TavrinCore/platform/TimeOfDay.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace tavrin {
+
+std::string timeOfDayMillis() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(millis < 0 ? millis + 1000 : millis));
+  return text;
+}
+
+}  // namespace tavrin
