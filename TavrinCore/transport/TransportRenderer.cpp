@@ -27,7 +27,6 @@ bool usesBoxPath(const MixBox::Track* track) noexcept {
                      track->panLeft.load() == 1.0f && track->panRight.load() == 1.0f));
 }
 
-
 // Adds a mono or stereo work buffer into the outputs by the routing rule.
 void place(const OutputRoute& route, const float* left, const float* right, int64_t frames,
            float* const* outputs, int64_t offset) noexcept {
@@ -290,7 +289,8 @@ void TransportRenderer::renderBlock(int64_t S, uint64_t H, int64_t N, float* con
     for (size_t i = 0; i < trackCount_; ++i) previousGains_[i] = program_->gains[i]->load();
 
   if (MixBox* box = usedBox()) box->latchTargets(program_, trackCount_);
-  if (retiring_ && retiring_->mix) retiring_->mix->latchTargets(retiring_->program, retiring_->trackCount);
+  if (retiring_ && retiring_->mix)
+    retiring_->mix->latchTargets(retiring_->program, retiring_->trackCount);
   if (tail_) tail_->latchTargets(nullptr, 0);
   if (tail_ && tailRemaining_ <= 0) tail_ = nullptr;
   // The tail first: a box that moves from live to tail is never shown by
@@ -1077,8 +1077,7 @@ int64_t TransportRenderer::armedFaderValue(double position) {
   return (int64_t{1} << 17) | static_cast<int64_t>(std::round(p * 65535.0));
 }
 
-double TransportRenderer::heldPosition(const Retiring& r, int64_t t,
-                                       bool closeOut) const noexcept {
+double TransportRenderer::heldPosition(const Retiring& r, int64_t t, bool closeOut) const noexcept {
   const int64_t c = std::clamp<int64_t>(t - r.heldFrom, 0, std::max<int64_t>(r.heldFrames, 0));
   double x = r.heldT0 + (r.heldT1 - r.heldT0) * static_cast<double>(c) /
                             static_cast<double>(std::max<int64_t>(r.heldFrames, 1));
@@ -1096,8 +1095,7 @@ double TransportRenderer::position(const Retiring& r, int64_t t) const noexcept 
   if (r.curveFrom >= r.endSample) return 1.0;
   const int64_t length = r.endSample - r.curveFrom;
   const int64_t c = std::clamp<int64_t>(t - r.curveFrom, 0, length);
-  return r.curveStart +
-         (1.0 - r.curveStart) * static_cast<double>(c) / static_cast<double>(length);
+  return r.curveStart + (1.0 - r.curveStart) * static_cast<double>(c) / static_cast<double>(length);
 }
 
 float TransportRenderer::fadeInGain(const Retiring& r, int64_t s) const noexcept {
@@ -1194,10 +1192,10 @@ void TransportRenderer::followFader(int64_t S, int64_t N) noexcept {
         std::llround((1.0 - x) * static_cast<double>(r.timedEndSample - r.fireSample)));
     r.endSample = std::min(S + std::max<int64_t>(rest, 1), r.limitSample);
     if (r.middleSample == kOpen) {
-      r.middleSample = x < 0.5 ? S + static_cast<int64_t>(std::llround(
-                                         (0.5 - x) / std::max(1.0 - x, 1e-9) *
-                                         static_cast<double>(r.endSample - S)))
-                               : S;
+      r.middleSample =
+          x < 0.5 ? S + static_cast<int64_t>(std::llround((0.5 - x) / std::max(1.0 - x, 1e-9) *
+                                                          static_cast<double>(r.endSample - S)))
+                  : S;
     }
     st_.crossfadeHeld = false;
   } else {
@@ -1216,9 +1214,9 @@ void TransportRenderer::followFader(int64_t S, int64_t N) noexcept {
     r.endSample = r.heldT1 >= 1.0 && r.limitSample >= S + N ? S + N : r.limitSample;
     if (r.middleSample == kOpen) {
       if (r.heldT1 >= 0.5 && x0 < 0.5)
-        r.middleSample = S + static_cast<int64_t>(std::ceil(
-                                 (0.5 - x0) / std::max(r.heldT1 - x0, 1e-9) *
-                                 static_cast<double>(N)));
+        r.middleSample =
+            S + static_cast<int64_t>(
+                    std::ceil((0.5 - x0) / std::max(r.heldT1 - x0, 1e-9) * static_cast<double>(N)));
       else if (x0 < 0.5 && r.heldT1 < 0.5)
         r.middleSample = heldPosition(r, S, true) >= 0.5 ? S : kOpen;
       else if (x0 >= 0.5)
