@@ -95,7 +95,8 @@ void TransportRenderer::publish(std::shared_ptr<const SoundCheckClip> clip) {
 }
 
 void TransportRenderer::collect() {
-  configs_.collect();
+  // The outgoing program of a crossfade still reads its configuration.
+  configs_.collect(retireConfigAck.load());
   // A box stays while the renderer shows it as live or tail; one that was
   // never installed is still held by its configuration.
   const int64_t live = mixAck.load();

@@ -324,6 +324,20 @@ TEST(Crossfade, ANewSeekCutsTheRunningCrossfade) {
   EXPECT_EQ(rig.out[0][kSongEnd + 9599], 2.0f);
 }
 
+TEST(Crossfade, OutgoingConfigurationIsKeptUntilTheCrossfadeEnds) {
+  CrossfadeRig rig(one, true);
+  rig.start(kRetire);
+  rig.renderTo(kSongEnd + 4800);
+  // A newer configuration while the outgoing program still reads song A's.
+  rig.renderer.publish(std::make_shared<const TransportConfig>(test::configFields(3)));
+  rig.renderTo(kSongEnd + 9600);
+  rig.renderer.collect();
+  EXPECT_EQ(rig.renderer.retainedConfigs(), 2u);
+  rig.renderTo(kSongEnd + kRetire + 4800);
+  rig.renderer.collect();
+  EXPECT_EQ(rig.renderer.retainedConfigs(), 1u);
+}
+
 TEST(Crossfade, FaderWordsCarryPositionReleaseAndOwner) {
   struct Case {
     double position;
