@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavrinCore/rig/wire/RemoteAction.h"
+#include "TavrinCore/song/TempoMatch.h"
 #include "TavrinCore/sync/ChaseSource.h"
 
 namespace tavrin {
@@ -15,8 +16,6 @@ namespace tavrin {
 // Small value types that the command state and the rules read. They stand
 // here until the panes, the editor and the engine that own them exist; their
 // cases and texts are the ones those parts show.
-
-enum class TempoReturnState { none, ready, ramping };
 
 // Progress of a running vamp (or a repeat of bars).
 struct LoopProgress {

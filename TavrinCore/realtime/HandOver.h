@@ -40,10 +40,12 @@ class HandOver {
 
   // Main side: frees what was posted before the acknowledged entry. Nothing is
   // freed when no listed entry carries the acknowledged id.
-  void collect() {
+  // An entry whose id is `keep` (0: none) stays too, and everything after
+  // it: the render thread may still read an older object it holds on to.
+  void collect(int64_t keep = 0) {
     const int64_t acked = ack_.load();
     for (size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i]->id == acked) {
+      if (entries_[i]->id == acked || (keep != 0 && entries_[i]->id == keep)) {
         entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "TavrinCore/audio/ClickTrack.h"
 #include "TavrinCore/audio/OutputTap.h"
@@ -16,6 +17,15 @@ namespace {
 
 constexpr int64_t kNoTime = std::numeric_limits<int64_t>::min();
 constexpr int64_t kOpen = std::numeric_limits<int64_t>::max();
+constexpr double kPi = std::numbers::pi;
+
+// Render thread. A track goes through its box when something there shapes it:
+// an effect, a send or a pan away from unity.
+bool usesBoxPath(const MixBox::Track* track) noexcept {
+  return track && (!track->units.empty() || !track->sends.empty() ||
+                   !(track->previousPanLeft == 1.0f && track->previousPanRight == 1.0f &&
+                     track->panLeft.load() == 1.0f && track->panRight.load() == 1.0f));
+}
 
 // Adds a mono or stereo work buffer into the outputs by the routing rule.
 void place(const OutputRoute& route, const float* left, const float* right, int64_t frames,
@@ -86,13 +96,15 @@ void TransportRenderer::publish(std::shared_ptr<const SoundCheckClip> clip) {
 }
 
 void TransportRenderer::collect() {
-  configs_.collect();
+  // The outgoing program of a crossfade still reads its configuration.
+  configs_.collect(retireConfigAck.load());
   // A box stays while the renderer shows it as live or tail; one that was
   // never installed is still held by its configuration.
   const int64_t live = mixAck.load();
   const int64_t tail = tailAck.load();
+  const int64_t retiring = retireMixAck.load();
   std::erase_if(boxes_, [&](const std::shared_ptr<MixBox>& box) {
-    return box->id != live && box->id != tail && box.use_count() == 1;
+    return box->id != live && box->id != tail && box->id != retiring && box.use_count() == 1;
   });
   guides_.collect();
   soundChecks_.collect();
@@ -107,6 +119,8 @@ void TransportRenderer::attach(StemStreamer* streamer) {
   mix_ = nullptr;
   tail_ = nullptr;
   tailRemaining_ = 0;
+  // The previous song's outgoing program goes with it, without an end.
+  retiring_.reset();
   isPlaying_ = false;
   anchorSample_ = 0;
   anchorSongFrame_ = 0;
@@ -186,16 +200,30 @@ void TransportRenderer::renderBlock(int64_t S, uint64_t H, int64_t N, float* con
   if (cut_) tail_ = nullptr;
   takeSlots();
   while (auto command = commands_.pop()) take(*command);
-  // The crossfade fader follows here once programs can retire.
+  followFader(S, N);
 
-  const Due due = chooseDue(S, E);
-  if (!due.command) {
-    if (N > 0) renderSpan(S, N, outputs, C, 0);
-  } else {
-    const int64_t at = due.at;
-    if (at > S) renderSpan(S, at - S, outputs, C, 0);
-    fire(*due.command, at, S, H);
-    if (at < E) renderSpan(at, E - at, outputs, C, at - S);
+  // Spans end where a command fires or the crossfade ends. One command
+  // fires per callback; a crossfade ending at the same sample ends first,
+  // so it counts as ended, not cut.
+  bool fired = false;
+  for (int64_t at = S;;) {
+    const Due due = fired ? Due{} : chooseDue(at, E);
+    const int64_t endAt = retiring_ ? std::max(retiring_->endSample, at) : kOpen;
+    if (endAt < E && (!due.command || endAt <= due.at)) {
+      renderSpan(at, endAt - at, outputs, C, at - S);
+      endRetiring(endAt, true);
+      at = endAt;
+      continue;
+    }
+    if (due.command) {
+      renderSpan(at, due.at - at, outputs, C, at - S);
+      fire(*due.command, due.at, S, H);
+      fired = true;
+      at = due.at;
+      continue;
+    }
+    renderSpan(at, E - at, outputs, C, at - S);
+    break;
   }
 
   if (N > 0) keyboard.render(N, sampleRate_, HostTicks::nanoseconds(H), outputs, C, 0);
@@ -268,15 +296,16 @@ void TransportRenderer::renderBlock(int64_t S, uint64_t H, int64_t N, float* con
     for (size_t i = 0; i < trackCount_; ++i) previousGains_[i] = program_->gains[i]->load();
 
   if (MixBox* box = usedBox()) box->latchTargets(program_, trackCount_);
+  if (retiring_ && retiring_->mix)
+    retiring_->mix->latchTargets(retiring_->program, retiring_->trackCount);
   if (tail_) tail_->latchTargets(nullptr, 0);
   if (tail_ && tailRemaining_ <= 0) tail_ = nullptr;
   // The tail first: a box that moves from live to tail is never shown by
   // neither word, so the main side cannot free it in between.
   tailAck.store(tail_ ? tail_->id : 0);
   mixAck.store(mix_ ? mix_->id : 0);
-  // No retiring programs are held yet: nothing is acknowledged for them.
-  retireMixAck.store(0);
-  retireConfigAck.store(0);
+  retireMixAck.store(retiring_ && retiring_->mix ? retiring_->mix->id : 0);
+  retireConfigAck.store(retiring_ && retiring_->config ? retiring_->config->id() : 0);
   chainsCutAck.store(cut_ ? 1 : 0);
 
   stampSyncEvents(S, E, H);
@@ -462,6 +491,7 @@ void TransportRenderer::fire(TransportCommand command, int64_t at, int64_t S, ui
   const StemProgram* oldProgram = program_;
   const int64_t oldSongFrame =
       isPlaying_ ? anchorSongFrame_ + (at - anchorSample_) : anchorSongFrame_;
+  const Outgoing out{live_, program_, config_, mix_, anchorSongFrame_ + (at - anchorSample_)};
   bool loopChain = false;
 
   switch (command.kind) {
@@ -484,6 +514,7 @@ void TransportRenderer::fire(TransportCommand command, int64_t at, int64_t S, ui
       if (!takeStage(streamer_->stageState, command.stageID, set)) return;
       pendingSeek_.reset();
       installSet(set, at);
+      beginRetiring(command, at, out);
       const bool sameProgram = program_ == oldProgram || !oldProgram;
       if (pendingChain_ && !(sameProgram && set->songStartFrame < pendingChain_->endFrame))
         pendingChain_.reset();
@@ -512,6 +543,7 @@ void TransportRenderer::fire(TransportCommand command, int64_t at, int64_t S, ui
         pendingChain_.reset();
         pendingSeek_.reset();
         installSet(set, at);
+        beginRetiring(command, at, out);
         loopChain = program_ == oldProgram;
         st_.lastChainStageID = command.stageID;
         st_.chainFires += 1;
@@ -565,19 +597,18 @@ void TransportRenderer::renderSpan(int64_t start, int64_t n, float* const* outpu
 
   const int64_t songFrame = anchorSongFrame_ + (start - anchorSample_);
   const GainEnvelopeTable* envelopes = config_ ? config_->envelopes() : nullptr;
-  const bool crossfading = false;
+  const bool crossfading = retiring_.has_value();
+  const float a0 = crossfading ? fadeInGain(*retiring_, start) : 1.0f;
+  const float a1 = crossfading ? fadeInGain(*retiring_, start + n) : 1.0f;
   for (size_t i = 0; i < trackCount_; ++i) {
-    const float now = program_->gains[i]->load();
-    const float prev = previousGains_[i];
+    const float now = program_->gains[i]->load() * a1;
+    const float prev = previousGains_[i] * a0;
     const int64_t word = program_->routing[i]->load();
     const int64_t first = word >> 8;
     const int64_t count = word & 255;
     TrackRing& ring = *live_->rings[i];
     MixBox::Track* track = box && i < box->tracks.size() ? box->tracks[i].get() : nullptr;
-    const bool boxed =
-        track && (!track->units.empty() || !track->sends.empty() ||
-                  !(track->previousPanLeft == 1.0f && track->previousPanRight == 1.0f &&
-                    track->panLeft.load() == 1.0f && track->panRight.load() == 1.0f));
+    const bool boxed = usesBoxPath(track);
     float peak = 0.0f;
     if (boxed)
       peak = renderBoxTrack(*track, *box, ring, envelopes, i, songFrame, n, outputs, channels,
@@ -591,6 +622,8 @@ void TransportRenderer::renderSpan(int64_t start, int64_t n, float* const* outpu
     if (peak > held.load()) held.store(peak);
   }
   if (box) renderBuses(*box, n, outputs, channels, offset);
+  if (retiring_ && start < retiring_->endSample)
+    renderRetiring(*retiring_, start, n, outputs, channels, offset);
   renderTail(n, outputs, channels, offset);
 
   const float clickLevel = clickGain.load();
@@ -1016,7 +1049,8 @@ void TransportRenderer::stampSyncEvents(int64_t S, int64_t E, uint64_t H) noexce
 }
 
 void TransportRenderer::publishStatus(int64_t S, int64_t N, uint64_t H) noexcept {
-  st_.crossfadePosition = -1.0f;
+  st_.crossfadePosition =
+      retiring_ ? static_cast<float>(std::clamp(position(*retiring_, S + N), 0.0, 1.0)) : -1.0f;
   st_.isPlaying = isPlaying_;
   st_.anchorSample = anchorSample_;
   st_.anchorSongFrame = anchorSongFrame_;
@@ -1050,6 +1084,243 @@ void TransportRenderer::publishStatus(int64_t S, int64_t N, uint64_t H) noexcept
       if (w & StemStreamer::takenBit) word->compareAndSwap(w, 0);
     }
   }
+}
+
+// ---------------------------------------------------------------- crossfade
+
+int64_t TransportRenderer::faderValue(int64_t fireSample, double position, bool release) {
+  const double p = position > 0.0 ? std::min(position, 1.0) : 0.0;
+  return ((fireSample + 2) << 17) | (release ? int64_t{1} << 16 : 0) |
+         static_cast<int64_t>(std::round(p * 65535.0));
+}
+
+int64_t TransportRenderer::armedFaderValue(double position) {
+  const double p = position > 0.0 ? std::min(position, 1.0) : 0.0;
+  return (int64_t{1} << 17) | static_cast<int64_t>(std::round(p * 65535.0));
+}
+
+double TransportRenderer::heldPosition(const Retiring& r, int64_t t, bool closeOut) const noexcept {
+  const int64_t c = std::clamp<int64_t>(t - r.heldFrom, 0, std::max<int64_t>(r.heldFrames, 0));
+  double x = r.heldT0 + (r.heldT1 - r.heldT0) * static_cast<double>(c) /
+                            static_cast<double>(std::max<int64_t>(r.heldFrames, 1));
+  if (closeOut) {
+    const auto close = static_cast<int64_t>(std::floor(sampleRate_ * heldCloseSeconds));
+    if (close >= 1 && t > r.limitSample - close)
+      x += (1.0 - x) * static_cast<double>(std::min(t - (r.limitSample - close), close)) /
+           static_cast<double>(close);
+  }
+  return x;
+}
+
+double TransportRenderer::position(const Retiring& r, int64_t t) const noexcept {
+  if (r.held) return heldPosition(r, t, true);
+  if (r.curveFrom >= r.endSample) return 1.0;
+  const int64_t length = r.endSample - r.curveFrom;
+  const int64_t c = std::clamp<int64_t>(t - r.curveFrom, 0, length);
+  return r.curveStart + (1.0 - r.curveStart) * static_cast<double>(c) / static_cast<double>(length);
+}
+
+float TransportRenderer::fadeInGain(const Retiring& r, int64_t s) const noexcept {
+  if (r.fireSample >= r.endSample || s >= r.endSample) return 1.0f;
+  const double x = position(r, s);
+  if (x <= 0.0) return 0.0f;
+  if (x >= 1.0) return 1.0f;
+  return static_cast<float>(std::sin(x * kPi / 2.0));
+}
+
+float TransportRenderer::fadeOutGain(const Retiring& r, int64_t s) const noexcept {
+  if (r.fireSample >= r.endSample) return 1.0f;
+  if (s >= r.endSample) return 0.0f;
+  const double x = position(r, s);
+  if (x <= 0.0) return 1.0f;
+  if (x >= 1.0) return 0.0f;
+  return static_cast<float>(std::cos(x * kPi / 2.0));
+}
+
+void TransportRenderer::beginRetiring(const TransportCommand& command, int64_t at,
+                                      const Outgoing& out) noexcept {
+  MixBox* mix = out.mix && out.program && out.mix->programID == out.program->id ? out.mix : nullptr;
+  const int64_t f = out.songFrame;
+  endRetiring(at, false);
+  const int64_t endSample = at + std::max<int64_t>(0, command.endFrame + command.retireFrames - f);
+  if (command.retireFrames < 1 || endSample <= at) return;
+  if (!out.set || !out.program || !out.config || !live_ || live_->program == out.program) return;
+  int64_t limitSample = endSample;
+  if (command.retireLimitFrame >= 0)
+    limitSample = std::max(endSample, at + std::max<int64_t>(0, command.retireLimitFrame - f));
+  retireConfigAck.store(out.config->id());
+  retireMixAck.store(mix ? mix->id : 0);
+  if (streamer_) streamer_->retireState.store(out.set->index + 1);
+
+  Retiring r;
+  r.set = out.set;
+  r.program = out.program;
+  // Never more slots than the outgoing set has rings.
+  r.trackCount = std::min({out.program->trackCount(), maxTracks, out.set->rings.size()});
+  r.config = out.config;
+  r.mix = mix;
+  r.fireSample = at;
+  r.endSample = endSample;
+  r.fireSongFrame = f;
+  r.limitSample = limitSample;
+  r.timedEndSample = endSample;
+  r.middleSample = at + (endSample - at) / 2;
+  r.curveFrom = at;
+  st_.crossfadesBegun += 1;
+  st_.retireFireSample = at;
+  st_.crossfadeHeld = false;
+
+  const int64_t w = crossfadeFader.load();
+  if ((w >> 17) == 1) {
+    // The fader was moved before this crossfade began: it holds it from the
+    // first sample, wherever it stands.
+    const double p = static_cast<double>(w & 0xFFFF) / 65535.0;
+    r.held = true;
+    r.heldT0 = r.heldT1 = p;
+    r.heldFrom = at;
+    r.heldFrames = 1;
+    r.faderApplied = w;
+    r.armedStart = true;
+    r.endSample = r.limitSample;
+    r.middleSample = p >= 0.5 ? at : kOpen;
+    st_.crossfadeHeld = true;
+  }
+  st_.retireEndSample = r.endSample;
+  st_.retireMiddleSample = r.middleSample;
+  st_.retireFireSongFrame = f;
+  st_.retiringProgram = static_cast<int32_t>(out.program->id);
+  st_.retiringSet = static_cast<int32_t>(out.set->index);
+  retiring_ = r;
+  // The outgoing box is heard through the crossfade, not as a tail.
+  if (tail_ && tail_ == mix) tail_ = nullptr;
+}
+
+void TransportRenderer::followFader(int64_t S, int64_t N) noexcept {
+  if (!retiring_) return;
+  Retiring& r = *retiring_;
+  const int64_t w = crossfadeFader.load();
+  if (w == 0 || w == r.faderApplied) return;
+  const int64_t owner = w >> 17;
+  if (!(owner - 2 == r.fireSample || (owner == 1 && r.armedStart))) return;
+  if (S >= r.endSample) return;
+  r.faderApplied = w;
+  if ((w & (int64_t{1} << 16)) != 0) {
+    if (!r.held) return;
+    const double x = std::clamp(heldPosition(r, S, true), 0.0, 1.0);
+    r.held = false;
+    r.curveFrom = S;
+    r.curveStart = x;
+    const auto rest = static_cast<int64_t>(
+        std::llround((1.0 - x) * static_cast<double>(r.timedEndSample - r.fireSample)));
+    r.endSample = std::min(S + std::max<int64_t>(rest, 1), r.limitSample);
+    if (r.middleSample == kOpen) {
+      r.middleSample =
+          x < 0.5 ? S + static_cast<int64_t>(std::llround((0.5 - x) / std::max(1.0 - x, 1e-9) *
+                                                          static_cast<double>(r.endSample - S)))
+                  : S;
+    }
+    st_.crossfadeHeld = false;
+  } else {
+    double x0 = 0.0;
+    if (r.held) {
+      x0 = heldPosition(r, S, false);
+    } else {
+      x0 = position(r, S);
+      r.held = true;
+      if (S < r.middleSample) r.middleSample = kOpen;
+    }
+    r.heldT0 = x0;
+    r.heldT1 = static_cast<double>(w & 0xFFFF) / 65535.0;
+    r.heldFrom = S;
+    r.heldFrames = std::max<int64_t>(N, 1);
+    r.endSample = r.heldT1 >= 1.0 && r.limitSample >= S + N ? S + N : r.limitSample;
+    if (r.middleSample == kOpen) {
+      if (r.heldT1 >= 0.5 && x0 < 0.5)
+        r.middleSample =
+            S + static_cast<int64_t>(
+                    std::ceil((0.5 - x0) / std::max(r.heldT1 - x0, 1e-9) * static_cast<double>(N)));
+      else if (x0 < 0.5 && r.heldT1 < 0.5)
+        r.middleSample = heldPosition(r, S, true) >= 0.5 ? S : kOpen;
+      else if (x0 >= 0.5)
+        r.middleSample = S;
+    }
+    st_.crossfadeHeld = true;
+  }
+  st_.retireEndSample = r.endSample;
+  st_.retireMiddleSample = r.middleSample;
+}
+
+void TransportRenderer::endRetiring(int64_t at, bool natural) noexcept {
+  if (!retiring_) return;
+  const Retiring r = *retiring_;
+  double x = 1.0;
+  float g = 1.0f;
+  if (at < r.endSample) x = std::clamp(position(r, at), 0.0, 1.0);
+  if (r.endSample <= r.fireSample)
+    g = 1.0f;
+  else if (at >= r.endSample)
+    g = 0.0f;
+  else
+    g = x <= 0.0 ? 1.0f : x >= 1.0 ? 0.0f : static_cast<float>(std::cos(x * kPi / 2.0));
+  if (r.mix) {
+    // A tail rings out at the level the fade reached.
+    const size_t count = std::min(r.mix->tracks.size(), r.trackCount);
+    for (size_t i = 0; i < count; ++i) {
+      MixBox::Track& track = *r.mix->tracks[i];
+      track.lastGain = g * r.program->gains[i]->load();
+      track.lastRouting = r.program->routing[i]->load();
+    }
+  }
+  retiring_.reset();
+  if (streamer_) streamer_->retireState.store(0);
+  if (at < r.middleSample) st_.retireMiddleSample = at;
+  st_.lastCrossfadeEndPosition = static_cast<float>(x);
+  st_.lastCrossfadeEndFire = r.fireSample;
+  st_.retireEndSample = std::min(st_.retireEndSample, at);
+  st_.crossfadeHeld = false;
+  if (natural)
+    st_.crossfadesEnded += 1;
+  else
+    st_.crossfadesCut += 1;
+  st_.retiringProgram = -1;
+  st_.retiringSet = -1;
+  if (r.mix && r.mix->hasUnits && r.mix->tailFrames >= 1 && !cut_ && r.mix != usedBox()) {
+    tail_ = r.mix;
+    tailRemaining_ = r.mix->tailFrames;
+  }
+}
+
+void TransportRenderer::renderRetiring(const Retiring& r, int64_t start, int64_t n,
+                                       float* const* outputs, int channels,
+                                       int64_t offset) noexcept {
+  const float o0 = fadeOutGain(r, start);
+  const float o1 = fadeOutGain(r, start + n);
+  const int64_t songFrame = r.fireSongFrame + (start - r.fireSample);
+  const GainEnvelopeTable* envelopes = r.config ? r.config->envelopes() : nullptr;
+  MixBox* box = r.mix;
+  if (box) clearBuses(*box, n);
+  for (size_t i = 0; i < r.trackCount; ++i) {
+    const float g = r.program->gains[i]->load();
+    const int64_t word = r.program->routing[i]->load();
+    const int64_t first = word >> 8;
+    const int64_t count = word & 255;
+    // A fader change of an outgoing track is taken at once: only the fade
+    // shapes it.
+    const float gainFrom = o0 * g;
+    const float gainTo = o1 * g;
+    TrackRing& ring = *r.set->rings[i];
+    MixBox::Track* track = box && i < box->tracks.size() ? box->tracks[i].get() : nullptr;
+    // Slot meters show the live program only: these peaks are dropped.
+    if (usesBoxPath(track))
+      renderBoxTrack(*track, *box, ring, envelopes, i, songFrame, n, outputs, channels, offset,
+                     word, true, gainFrom, gainTo);
+    else if (envelopes)
+      renderEnvelopedTrack(i, *envelopes, ring, songFrame, n, outputs, channels, offset, first,
+                           count, true, gainFrom, gainTo);
+    else
+      ring.mix(n, outputs, channels, offset, first, count, gainFrom, gainTo);
+  }
+  if (box) renderBuses(*box, n, outputs, channels, offset);
 }
 
 }  // namespace tavrin

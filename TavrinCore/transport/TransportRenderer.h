@@ -59,6 +59,35 @@ class TransportRenderer {
     int64_t perBar = 1;
   };
 
+  // The program that was live before a seek or chain with a crossfade: it
+  // keeps sounding from its own stream set while it fades out under the new
+  // one, on an automatic curve or following the crossfade fader.
+  struct Retiring {
+    StreamSet* set = nullptr;
+    const StemProgram* program = nullptr;
+    size_t trackCount = 0;
+    const TransportConfig* config = nullptr;
+    MixBox* mix = nullptr;
+    int64_t fireSample = 0;
+    int64_t endSample = 0;
+    int64_t fireSongFrame = 0;
+    int64_t limitSample = 0;
+    int64_t timedEndSample = 0;
+    int64_t middleSample = 0;
+    bool held = false;
+    double heldT0 = 0.0;
+    double heldT1 = 0.0;
+    int64_t heldFrom = 0;
+    int64_t heldFrames = 1;
+    int64_t faderApplied = 0;
+    int64_t curveFrom = 0;
+    double curveStart = 0.0;
+    bool armedStart = false;
+  };
+  // A held crossfade is drawn to its end over this last stretch before its
+  // limit, so the outgoing program is silent when its material runs out.
+  static constexpr double heldCloseSeconds = 0.05;
+
   explicit TransportRenderer(double sampleRate);
   ~TransportRenderer();
   TransportRenderer(const TransportRenderer&) = delete;
@@ -94,6 +123,12 @@ class TransportRenderer {
   // Set before audio runs: the mix bus goes to this tap (the peak meter).
   void setOutputTap(OutputTap* tap) { tap_ = tap; }
 
+  // Crossfade fader words (stored into crossfadeFader): a position for the
+  // crossfade that began at `fireSample`, or an armed one for the next
+  // crossfade to begin.
+  static int64_t faderValue(int64_t fireSample, double position, bool release);
+  static int64_t armedFaderValue(double position);
+
   TransportStatus readStatus() const { return status.read(); }
   MIDIEventQueue& midiEvents() { return midi_; }
 
@@ -114,6 +149,7 @@ class TransportRenderer {
   const std::optional<CountInTail>& countInTail() const { return countInTail_; }
   int64_t guideLand() const { return guideLand_; }
   int64_t guideLatchOnset() const { return guide_.latchOnset(); }
+  const std::optional<Retiring>& retiring() const { return retiring_; }
 
   // ---- Shared words ----
   SeqLocked<TransportStatus> status;
@@ -156,6 +192,23 @@ class TransportRenderer {
   void installSet(StreamSet* set, int64_t at) noexcept;
   void noteFire(const TransportCommand& command, int64_t at, int64_t blockStart,
                 uint64_t hostTime) noexcept;
+
+  struct Outgoing {
+    StreamSet* set = nullptr;
+    const StemProgram* program = nullptr;
+    const TransportConfig* config = nullptr;
+    MixBox* mix = nullptr;
+    int64_t songFrame = 0;
+  };
+  void beginRetiring(const TransportCommand& command, int64_t at, const Outgoing& out) noexcept;
+  void followFader(int64_t start, int64_t frames) noexcept;
+  void endRetiring(int64_t at, bool natural) noexcept;
+  double heldPosition(const Retiring& r, int64_t t, bool closeOut) const noexcept;
+  double position(const Retiring& r, int64_t t) const noexcept;
+  float fadeInGain(const Retiring& r, int64_t s) const noexcept;
+  float fadeOutGain(const Retiring& r, int64_t s) const noexcept;
+  void renderRetiring(const Retiring& r, int64_t start, int64_t frames, float* const* outputs,
+                      int channels, int64_t offset) noexcept;
 
   void renderSpan(int64_t start, int64_t frames, float* const* outputs, int channels,
                   int64_t offset) noexcept;
@@ -201,6 +254,7 @@ class TransportRenderer {
   MixBox* mix_ = nullptr;
   MixBox* tail_ = nullptr;
   int64_t tailRemaining_ = 0;
+  std::optional<Retiring> retiring_;
   const TransportConfig* lastSlotSeen_ = nullptr;
   const GuideTables* guideTables_ = nullptr;
   const SoundCheckClip* soundCheck_ = nullptr;
