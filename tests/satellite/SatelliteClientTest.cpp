@@ -267,7 +267,7 @@ TEST(SatelliteClient, HelloAndPingArguments) {
   ManualHostClock clock;
   MainQueue main{clock};
   SatelliteClient client("Pad", main, clock);
-  client.playerID = player;
+  client.setPlayerID(player);
   EXPECT_TRUE(client.pingArguments().empty());  // no estimate: the stamp travels alone
   client.handlePacket(pong(0, 10, 10), 20);
   EXPECT_EQ(client.pingArguments(),
@@ -394,11 +394,11 @@ TEST(SatelliteClient, StageMessagesAndDismissal) {
   };
   int32_t sequence = 10;
   for (const auto& c : cases) {
-    client.playerID = c.player;
+    client.setPlayerID(c.player);
     say(c.text, c.target, ++sequence);
     EXPECT_EQ(client.visibleMessage().has_value(), c.visible) << c.name;
   }
-  client.playerID.reset();
+  client.setPlayerID(std::nullopt);
   say("Hi", "", 40);
   client.dismissMessage();
   EXPECT_FALSE(client.visibleMessage());
@@ -413,17 +413,17 @@ TEST(SatelliteClient, StageMessagesAndDismissal) {
   // Assignment: taken by a satellite without a player, left to the owner when it listens.
   const auto assign = OSCPacket(OSCMessage(RigProtocol::playerAssign, {me.string()}));
   client.handlePacket(assign, 1);
-  EXPECT_EQ(client.playerID, me);
+  EXPECT_EQ(client.playerID(), me);
   EXPECT_EQ(client.assignsReceived, 1);
   client.handlePacket(OSCPacket(OSCMessage(RigProtocol::playerAssign, {other.string()})), 1);
-  EXPECT_EQ(client.playerID, me);  // a player is kept
+  EXPECT_EQ(client.playerID(), me);  // a player is kept
   EXPECT_EQ(client.assignsReceived, 1);
-  client.playerID.reset();
+  client.setPlayerID(std::nullopt);
   std::optional<Uuid> told;
   client.onAssign = [&](const Uuid& u) { told = u; };
   client.handlePacket(assign, 1);
   EXPECT_EQ(told, me);
-  EXPECT_FALSE(client.playerID);
+  EXPECT_FALSE(client.playerID());
 }
 
 }  // namespace tavrin
