@@ -60,6 +60,24 @@ struct Show {
     main.runDue();
     return done();
   }
+  // Moves show time to t while every ping is answered before time moves on,
+  // as on a quiet network.
+  void advanceAnswered(int64_t t) {
+    const int64_t unanswered = client.pingsSent - client.pongsReceived;
+    main.advance(clock, double(t - clock.nowNanos()) / 1e9);
+    if (client.transport()) client.transport()->syncOnQueue([] {});
+    for (int i = 0; i < 200 && client.pingsSent - client.pongsReceived > unanswered; ++i) {
+      uint64_t seen;
+      {
+        std::lock_guard lock(wake.mutex());
+        seen = posts;
+      }
+      main.runDue();
+      if (client.pingsSent - client.pongsReceived <= unanswered) break;
+      wake.waitStep([&] { return posts != seen; });
+    }
+    main.runDue();
+  }
   bool logged(const std::string& line) const {
     return std::find(logs.begin(), logs.end(), line) != logs.end();
   }
@@ -117,7 +135,7 @@ TEST(SatelliteSelfTest, JoinsTheRigAssemblesEveryLaneAndFollowsPlay) {
   double worst = 0;
   for (int frame = 0; frame < 60 * 30; ++frame) {
     const int64_t t = playNs + int64_t(frame) * kSec / 60;
-    if (t > show.clock.nowNanos()) show.main.advance(show.clock, double(t - show.clock.nowNanos()) / 1e9);
+    if (t > show.clock.nowNanos()) show.advanceAnswered(t);
     auto p = show.client.position(t);
     ASSERT_TRUE(p);
     const double engineSeconds = double(t - playNs) / 1e9;
