@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
-#include <type_traits>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/rig/wire/RigClock.h"

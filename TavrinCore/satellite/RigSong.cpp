@@ -45,8 +45,8 @@ RigScoreLane RigScoreLane::decode(const json::Reader& r) {
   out.lane = ScoreLane::decode(r.at("lane"));
   out.hash = static_cast<uint32_t>(static_cast<uint64_t>(r.lenientInteger("hash").value_or(0)));
   // A chunk count sizes what the client asks for: held to what a blob can have.
-  out.chunkCount = std::clamp<int64_t>(r.lenientInteger("chunkCount").value_or(0), 0,
-                                       ScoreBlob::kMaxChunks);
+  out.chunkCount =
+      std::clamp<int64_t>(r.lenientInteger("chunkCount").value_or(0), 0, ScoreBlob::kMaxChunks);
   out.error = r.optString("error");
   if (auto kind = r.optString("kind")) {
     if (*kind == "xml")
@@ -82,10 +82,9 @@ RigSong RigSong::decode(const json::Reader& r) {
       s.parts.push_back({part.name, part.startTick, part.endTick});
     }
     // The reading looks parts up by their start; keep them in that order.
-    std::stable_sort(s.parts.begin(), s.parts.end(),
-                     [](const RigSongPart& a, const RigSongPart& b) {
-                       return a.startTick < b.startTick;
-                     });
+    std::stable_sort(
+        s.parts.begin(), s.parts.end(),
+        [](const RigSongPart& a, const RigSongPart& b) { return a.startTick < b.startTick; });
   }
   if (auto lanes = r.optArray("scoreLanes"))
     for (const auto& l : *lanes) s.scoreLanes.push_back(RigScoreLane::decode(l));

@@ -228,7 +228,6 @@ void SatelliteClient::sendPing() {
   sendStampedPing(pingArguments(), *transport_, hostClock_);
 }
 
-
 void SatelliteClient::tick() {
   ++ticks_;
   if (!transport_) return;
@@ -453,7 +452,7 @@ void SatelliteClient::handleMessage(const OSCMessage& m, int64_t at) {
     auto text = textArg(m, 0);
     auto player = text ? Uuid::parse(*text) : std::nullopt;
     if (!player) return;
-      ++assignsReceived;
+    ++assignsReceived;
     if (onAssign)
       onAssign(*player);
     else

@@ -262,8 +262,8 @@ class SatelliteClient {
   std::optional<std::string> effectiveLook() const;
   int32_t effectiveLead() const;
   std::optional<Uuid> effectiveScoreLane(const Uuid& entry) const;
-  void makeDisplayUpdate(double scale, std::optional<std::string> look,
-                         std::optional<int32_t> lead, std::optional<ScoreLanePick> pick);
+  void makeDisplayUpdate(double scale, std::optional<std::string> look, std::optional<int32_t> lead,
+                         std::optional<ScoreLanePick> pick);
   void acceptDisplayAck(const OSCMessage& m);
   void reconcileOwnDisplay();
 

@@ -107,8 +107,8 @@ void SatelliteClient::askForBlob(const std::optional<ScoreAssembly>& assembly, c
                                  const char* whole) {
   if (assembly && !assembly->isComplete()) {
     auto missing = assembly->missing();
-    const size_t n = std::min<size_t>(missing.size(),
-                                      static_cast<size_t>(std::max<int64_t>(1, scoreChunksPerRequest)));
+    const size_t n = std::min<size_t>(
+        missing.size(), static_cast<size_t>(std::max<int64_t>(1, scoreChunksPerRequest)));
     ++requestsSent;
     if (transport_) transport_->send(OSCPacket(scoreRequest(lane, missing, 0, n)));
   } else {
@@ -200,8 +200,8 @@ void SatelliteClient::acceptChunk(const ScoreChunk& chunk) {
     songProgress = BlobProgress{songAssembly_->received(), songAssembly_->count};
     if (!songAssembly_->isComplete()) return;
     if (auto s = decodeAssembly<RigSong>(*songAssembly_)) {
-      log(std::string(T::songQuote) + s->name + T::assembled + std::to_string(songAssembly_->count) +
-          T::chunksRevision + std::to_string(s->revision));
+      log(std::string(T::songQuote) + s->name + T::assembled +
+          std::to_string(songAssembly_->count) + T::chunksRevision + std::to_string(s->revision));
       adoptSong(std::move(*s), hostClock_.nowNanos());
     } else {
       log(T::songFailed);
@@ -325,8 +325,8 @@ void SatelliteClient::requestScores(int64_t nowNs, bool force) {
     }
     ++requestsSent;
     if (transport_)
-      transport_->send(OSCPacket(
-          OSCMessage(RigProtocol::get, {OSCValue("score"), OSCValue(id.string())})));
+      transport_->send(
+          OSCPacket(OSCMessage(RigProtocol::get, {OSCValue("score"), OSCValue(id.string())})));
     askedWhole_.insert(id);
     std::vector<int64_t> all(static_cast<size_t>(std::max<int64_t>(0, l.chunkCount)));
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int64_t>(i);
@@ -377,7 +377,8 @@ void SatelliteClient::acceptScoreChunk(const ScoreChunk& chunk) {
   for (const auto& l : wanted)
     if (l.lane.id == chunk.lane) lane = &l;
   if (!lane || lane->hash != chunk.hash) return;
-  if (auto held = scoreHashes.find(chunk.lane); held != scoreHashes.end() && held->second == chunk.hash)
+  if (auto held = scoreHashes.find(chunk.lane);
+      held != scoreHashes.end() && held->second == chunk.hash)
     return;
   lastScoreChunkNs_ = hostClock_.nowNanos();
   auto it = assemblies_.find(chunk.lane);

@@ -316,8 +316,8 @@ void SatelliteClient::sendPendingMarks(const Uuid& lane, int64_t nowNs) {
 
 void SatelliteClient::authenticate() {
   if (!welcomed_ || nonce.empty() || passphrase_.empty() || !transport_) return;
-  transport_->send(OSCPacket(
-      OSCMessage(RigProtocol::auth, {OSCValue(RigAuth::proof(nonce, passphrase_))})));
+  transport_->send(
+      OSCPacket(OSCMessage(RigProtocol::auth, {OSCValue(RigAuth::proof(nonce, passphrase_))})));
 }
 
 void SatelliteClient::setPassphrase(const std::string& p) {

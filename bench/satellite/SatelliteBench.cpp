@@ -66,7 +66,8 @@ void BM_ReadingParts(benchmark::State& state) {
     const int64_t tick = song.tempoMap.tickAtSeconds(s);
     benchmark::DoNotOptimize(song.tempoMap.position(tick));
     benchmark::DoNotOptimize(song.tempoMap.tempo(tick));
-    benchmark::DoNotOptimize(Timecode::fromFrameCount(song.timecode.frameCount(s), song.timecode.rate));
+    benchmark::DoNotOptimize(
+        Timecode::fromFrameCount(song.timecode.frameCount(s), song.timecode.rate));
     benchmark::DoNotOptimize(song.part(tick));
   }
 }

@@ -21,10 +21,18 @@ inline Uuid numbered(const char* prefix, int n) {
   std::snprintf(text, sizeof text, "%s-0000-4000-8000-%012d", prefix, n);
   return *Uuid::parse(text);
 }
-inline Uuid songId(int n) { return numbered("50460000", n); }
-inline Uuid laneId(int n) { return numbered("1A4E0000", n); }
-inline Uuid playerId(int n) { return numbered("91A70000", n); }
-inline Uuid entryId(int n) { return numbered("E4740000", n); }
+inline Uuid songId(int n) {
+  return numbered("50460000", n);
+}
+inline Uuid laneId(int n) {
+  return numbered("1A4E0000", n);
+}
+inline Uuid playerId(int n) {
+  return numbered("91A70000", n);
+}
+inline Uuid entryId(int n) {
+  return numbered("E4740000", n);
+}
 
 inline std::string randomText(size_t n, unsigned seed) {
   std::mt19937 random(seed);
@@ -74,7 +82,8 @@ inline OSCMessage wholeSong(const json::Value& song) {
 inline json::Value setlistJson(const std::string& name, int players, size_t padding = 0) {
   json::Value list = json::Value::array();
   for (int i = 0; i < players; ++i)
-    list.push_back(json::Value{{"id", playerId(i + 1).string()}, {"name", "P" + std::to_string(i)}});
+    list.push_back(
+        json::Value{{"id", playerId(i + 1).string()}, {"name", "P" + std::to_string(i)}});
   json::Value entries = json::Value::array();
   entries.push_back(json::Value{{"id", entryId(1).string()},
                                 {"title", padding ? randomText(padding, 3) : std::string("Opener")},

@@ -39,7 +39,9 @@ struct Welcomed : ClientHarness {
   }
   void feed(const OSCMessage& m) { client.handlePacket(OSCPacket(m), clock.nowNanos()); }
   // Moves the clock without running the client's timer.
-  void wait(double seconds) { clock.advanceNanos(static_cast<int64_t>(std::llround(seconds * 1e9))); }
+  void wait(double seconds) {
+    clock.advanceNanos(static_cast<int64_t>(std::llround(seconds * 1e9)));
+  }
 };
 
 std::vector<size_t> requestSizes(const std::vector<OSCMessage>& gets) {
@@ -102,9 +104,9 @@ TEST(SatelliteDocuments, ClockRevisionsClearMessageAndUpcoming) {
   EXPECT_EQ(h.client.previousSong->name, "Now");
   EXPECT_FALSE(h.client.upcomingSong);
   EXPECT_FALSE(h.client.message);  // sequence 0: no message
-  EXPECT_NE(std::find(h.logs.begin(), h.logs.end(),
-                      "upcoming song 'Next' is the song now (entry 3)"),
-            h.logs.end());
+  EXPECT_NE(
+      std::find(h.logs.begin(), h.logs.end(), "upcoming song 'Next' is the song now (entry 3)"),
+      h.logs.end());
 
   // The same song under another entry makes the old one the previous song;
   // the same entry again leaves the previous song alone.
@@ -127,13 +129,15 @@ TEST(SatelliteDocuments, BlobAssemblyProgressAndFailures) {
   ASSERT_GE(blob.count(), 3u);
   for (size_t i = blob.count(); i-- > 1;) h.feed(blob.message(RigProtocol::setlistBlobLane, i));
   ASSERT_TRUE(h.client.setlistProgress);
-  EXPECT_EQ(*h.client.setlistProgress, (BlobProgress{int64_t(blob.count()) - 1, int64_t(blob.count())}));
+  EXPECT_EQ(*h.client.setlistProgress,
+            (BlobProgress{int64_t(blob.count()) - 1, int64_t(blob.count())}));
   // Another count under the same hash is dropped; progress stays.
-  ScoreChunk odd{RigProtocol::setlistBlobLane, blob.hash, 0, int64_t(blob.count()) + 1,
-                 blob.uncompressedSize, blob.chunks[0]};
-  OSCMessage oddMessage(RigProtocol::score, {RigProtocol::setlistBlobLane.string(),
-                                            int32_t(odd.hash), int32_t(0), int32_t(odd.count),
-                                            int32_t(odd.uncompressedSize), OSCValue::blob(odd.data)});
+  ScoreChunk odd{RigProtocol::setlistBlobLane, blob.hash,     0, int64_t(blob.count()) + 1,
+                 blob.uncompressedSize,        blob.chunks[0]};
+  OSCMessage oddMessage(
+      RigProtocol::score,
+      {RigProtocol::setlistBlobLane.string(), int32_t(odd.hash), int32_t(0), int32_t(odd.count),
+       int32_t(odd.uncompressedSize), OSCValue::blob(odd.data)});
   h.feed(oddMessage);
   EXPECT_EQ(h.client.setlistProgress->received, int64_t(blob.count()) - 1);
   h.feed(blob.message(RigProtocol::setlistBlobLane, 0));
@@ -157,8 +161,8 @@ TEST(SatelliteScores, RequestRoundsSplitAndBackOff) {
   const Uuid lane = docs::laneId(1);
   const ScoreBlob blob = docs::fakeBlob(301, 77);
   h.client.wantsScores = false;
-  h.feed(docs::wholeSong(docs::songJson(docs::songId(1), "S", 0,
-                                        {docs::laneJson(lane, "Piano", "p.pdf", blob)})));
+  h.feed(docs::wholeSong(
+      docs::songJson(docs::songId(1), "S", 0, {docs::laneJson(lane, "Piano", "p.pdf", blob)})));
   h.client.wantsScores = true;
   h.sent();
   h.feed(blob.message(lane, 0));  // the lane is now being assembled: 300 missing
@@ -204,8 +208,8 @@ TEST(SatelliteScores, ChunkFlowHoldsRoundsAndHalfLossIsNotLossy) {
   Welcomed h;
   const Uuid lane = docs::laneId(1);
   const ScoreBlob blob = docs::fakeBlob(101, 5);
-  h.feed(docs::wholeSong(docs::songJson(docs::songId(1), "S", 0,
-                                        {docs::laneJson(lane, "Piano", "p.pdf", blob)})));
+  h.feed(docs::wholeSong(
+      docs::songJson(docs::songId(1), "S", 0, {docs::laneJson(lane, "Piano", "p.pdf", blob)})));
   // The adoption forces a round: the whole blob is asked for.
   auto first = h.sentTo(RigProtocol::get);
   ASSERT_EQ(first.size(), 1u);
@@ -231,7 +235,8 @@ TEST(SatelliteScores, CacheEvictsInOrderOfEntry) {
   ManualHostClock clock;
   MainQueue main{clock};
   SatelliteClient client("Pad", main, clock);
-  for (uint32_t hash = 1; hash <= 32; ++hash) client.cacheScore(hash, ScoreDocument{}, std::nullopt);
+  for (uint32_t hash = 1; hash <= 32; ++hash)
+    client.cacheScore(hash, ScoreDocument{}, std::nullopt);
   client.cacheScore(1, ScoreDocument{}, std::nullopt);  // present: keeps its place
   client.cacheScore(33, ScoreDocument{}, std::nullopt);
   EXPECT_FALSE(client.scoreCached(1));
@@ -260,9 +265,9 @@ TEST(SatelliteScores, AssembledScoresComeBackFromTheCache) {
   ASSERT_TRUE(h.client.pdf(bass));
   EXPECT_EQ(h.client.score(piano)->measures.size(), 3u);
   EXPECT_EQ(h.client.pdf(bass)->data.size(), 3000u);
-  EXPECT_NE(std::find(h.logs.begin(), h.logs.end(),
-                      "score 'Piano' assembled: 1 chunks, 3 measures"),
-            h.logs.end());
+  EXPECT_NE(
+      std::find(h.logs.begin(), h.logs.end(), "score 'Piano' assembled: 1 chunks, 3 measures"),
+      h.logs.end());
   EXPECT_NE(std::find(h.logs.begin(), h.logs.end(),
                       "pdf 'Bass' assembled: " + std::to_string(part.count()) +
                           " chunks, 2 pages, bars 1\u20138"),
@@ -351,9 +356,9 @@ TEST(SatelliteDisplay, ScaleLeadAndSequence) {
     double published;
     int32_t permille;
   };
-  for (const Case& c : {Case{0.234, 0.5, 500}, Case{1.234, 1.23, 1230},
-                        Case{std::numeric_limits<double>::quiet_NaN(), 1.0, 1000},
-                        Case{7, 2.0, 2000}}) {
+  for (const Case& c :
+       {Case{0.234, 0.5, 500}, Case{1.234, 1.23, 1230},
+        Case{std::numeric_limits<double>::quiet_NaN(), 1.0, 1000}, Case{7, 2.0, 2000}}) {
     h.client.setDisplayScale(c.in);
     ASSERT_TRUE(h.client.ownDisplayScale);
     EXPECT_DOUBLE_EQ(*h.client.ownDisplayScale, c.published) << c.in;
@@ -416,8 +421,7 @@ TEST(SatelliteDisplay, SpacingResendAckAndReconcile) {
   EXPECT_FALSE(h.client.pendingDisplay);
   EXPECT_EQ(h.client.displayUpdatesAcked, 1);
   EXPECT_TRUE(h.client.ownDisplayScale);
-  h.feed(OSCMessage(RigProtocol::setlist,
-                    {OSCValue::blob(docs::setlistJson("Show", 0).dump())}));
+  h.feed(OSCMessage(RigProtocol::setlist, {OSCValue::blob(docs::setlistJson("Show", 0).dump())}));
   EXPECT_FALSE(h.client.ownDisplayScale);
 
   // With the rig's record already showing the value, the ack clears at once.
@@ -445,8 +449,8 @@ TEST(SatelliteMarks, RequestsUploadsAndPlayerChange) {
   ASSERT_EQ(h.sentTo(RigProtocol::player).size(), 1u);
   const ScoreBlob blob = docs::fakeBlob(10, 3);
   h.wait(1);
-  h.feed(OSCMessage(RigProtocol::marksIndex, {lane.string(), int32_t(blob.hash), lane2.string(),
-                                              int32_t(blob.hash + 1)}));
+  h.feed(OSCMessage(RigProtocol::marksIndex,
+                    {lane.string(), int32_t(blob.hash), lane2.string(), int32_t(blob.hash + 1)}));
   // Both lanes asked for in the same pass, whole.
   auto gets = h.sentTo(RigProtocol::get);
   ASSERT_EQ(gets.size(), 2u);
@@ -543,6 +547,43 @@ TEST(SatelliteClient, ConnectToABrowsedEndpoint) {
   h.client.disconnectSilently();
   EXPECT_FALSE(h.client.isRunning());
   EXPECT_FALSE(h.client.transport());
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+TEST(RigSongJson, ReadsTheRigsFormAndHoldsHostileNumbers) {
+  const std::string text = R"({"id": "50460000-0000-4000-8000-000000000001", "name": "Opener",
+    "tempoMap": {"tempoEvents": [{"tick": 0, "bpm": 120}],
+                 "meterEvents": [{"barIndex": 0, "meter": {"numerator": 4, "denominator": 4}}],
+                 "firstBarNumber": 1},
+    "timecode": {"origin": "01:00:00:00", "rate": "30"}, "endSeconds": 180.0,
+    "lengthSeconds": 180.0, "revision": 4294967295, "transposition": 30,
+    "parts": [{"id": "9A470000-0000-4000-8000-000000000002", "name": "Chorus", "startTick": 7680, "endTick": 9000},
+              {"id": "9A470000-0000-4000-8000-000000000001", "name": "Verse", "startTick": 0, "endTick": 7680}],
+    "scoreLanes": [{"lane": {"id": "5C0DE000-0000-4000-8000-0000000000AA", "name": "Bass", "file": "b.PDF"},
+                    "hash": 305419896, "chunkCount": 99999999999}]})";
+  const json::Value value = json::parse(text);
+  const RigSong song = RigSong::decode(json::Reader(value));
+  EXPECT_EQ(song.name, "Opener");
+  EXPECT_EQ(song.index, -1);  // absent: unknown entry
+  EXPECT_EQ(song.revision, 4294967295u);
+  EXPECT_EQ(song.transposition, 24);
+  ASSERT_EQ(song.parts.size(), 2u);
+  EXPECT_EQ(song.part(100), 0);  // parts are kept in the order of their starts
+  EXPECT_EQ(song.parts[0].name, "Verse");
+  ASSERT_EQ(song.scoreLanes.size(), 1u);
+  EXPECT_EQ(song.scoreLanes[0].kind, RigScoreLane::Kind::pdf);
+  // A hostile chunk count would size what the client asks for: held.
+  EXPECT_EQ(song.scoreLanes[0].chunkCount, ScoreBlob::kMaxChunks);
+
+  json::Value badKind = value;
+  badKind["scoreLanes"][0]["kind"] = "png";
+  EXPECT_THROW(RigSong::decode(json::Reader(badKind)), std::exception);
+  json::Value noName = value;
+  noName.erase("name");
+  EXPECT_THROW(RigSong::decode(json::Reader(noName)), std::exception);
 }
 
 }  // namespace tavrin

@@ -15,7 +15,7 @@ constexpr int64_t kSec = 1'000'000'000;
 using State = SatelliteClient::State;
 
 inline OSCPacket clockPacket(uint32_t sequence, uint64_t generation = 1, int64_t anchorHostNs = 0,
-                      int32_t songIndex = 0) {
+                             int32_t songIndex = 0) {
   RigClock c;
   c.sequence = sequence;
   c.generation = generation;
@@ -91,6 +91,5 @@ struct ClientHarness {
     if (client.transport()) client.transport()->syncOnQueue([] {});
   }
 };
-
 
 }  // namespace tavrin::satellitetest
