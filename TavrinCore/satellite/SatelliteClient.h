@@ -88,6 +88,10 @@ class SatelliteClient {
   };
 
   static constexpr int64_t maxAnnounceLeadNs = 500'000'000;
+  // Chunk slots all assemblies may hold together (a 2 MB part needs about
+  // 1,700): each chunk's count sizes an assembly, so a hostile rig could
+  // otherwise make the client reserve gigabytes of empty slots.
+  static constexpr int64_t kMaxAssemblySlots = 1 << 18;
 
   SatelliteClient(std::string name, MainQueue& mainQueue,
                   const HostClock& clock = SystemHostClock::shared());
@@ -254,6 +258,7 @@ class SatelliteClient {
   void acceptChunk(const ScoreChunk& chunk);
   void acceptScoreChunk(const ScoreChunk& chunk);
   void askMissing(const RigScoreLane& lane, const std::vector<int64_t>& missing, bool& lossy);
+  bool roomForAssembly(int64_t count, int64_t replacing) const;
   static bool takeChunk(std::optional<ScoreAssembly>& assembly, const ScoreChunk& chunk);
 
   // Display settings.

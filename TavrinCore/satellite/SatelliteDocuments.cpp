@@ -245,6 +245,15 @@ void SatelliteClient::acceptChunk(const ScoreChunk& chunk) {
 
 // MARK: score lanes
 
+bool SatelliteClient::roomForAssembly(int64_t count, int64_t replacing) const {
+  int64_t held = 0;
+  for (const auto* a : {&songAssembly_, &upcomingAssembly_, &setlistAssembly_})
+    if (*a) held += (*a)->count;
+  for (const auto& [lane, a] : assemblies_) held += a.count;
+  for (const auto& [lane, a] : marksAssemblies_) held += a.count;
+  return held - replacing + count <= kMaxAssemblySlots;
+}
+
 const ScoreDocument* SatelliteClient::score(const Uuid& laneID) const {
   auto it = scores.find(laneID);
   return it == scores.end() ? nullptr : &it->second;
@@ -380,12 +389,17 @@ void SatelliteClient::acceptScoreChunk(const ScoreChunk& chunk) {
   if (auto held = scoreHashes.find(chunk.lane);
       held != scoreHashes.end() && held->second == chunk.hash)
     return;
+  // The rig announced the blob's chunk count with its hash: a chunk that
+  // claims another count is not of that blob.
+  if (lane->chunkCount >= 1 && chunk.count != lane->chunkCount) return;
   lastScoreChunkNs_ = hostClock_.nowNanos();
   auto it = assemblies_.find(chunk.lane);
-  if (it == assemblies_.end() || it->second.hash != chunk.hash)
+  if (it == assemblies_.end() || it->second.hash != chunk.hash) {
+    if (!roomForAssembly(chunk.count, it == assemblies_.end() ? 0 : it->second.count)) return;
     it = assemblies_.insert_or_assign(chunk.lane, ScoreAssembly(chunk)).first;
-  else if (!it->second.add(chunk))
+  } else if (!it->second.add(chunk)) {
     return;
+  }
   ScoreAssembly& a = it->second;
   scoreProgress[chunk.lane] = BlobProgress{a.received(), a.count};
   if (!a.isComplete()) return;

@@ -260,12 +260,14 @@ void SatelliteClient::acceptMarksChunk(const ScoreChunk& chunk) {
   if (auto held = marksHashes.find(chunk.lane);
       held != marksHashes.end() && held->second == chunk.hash)
     return;
-  ++marksChunksReceived;
   auto it = marksAssemblies_.find(chunk.lane);
-  if (it == marksAssemblies_.end() || it->second.hash != chunk.hash)
+  if (it == marksAssemblies_.end() || it->second.hash != chunk.hash) {
+    if (!roomForAssembly(chunk.count, it == marksAssemblies_.end() ? 0 : it->second.count)) return;
     it = marksAssemblies_.insert_or_assign(chunk.lane, ScoreAssembly(chunk)).first;
-  else
+  } else {
     it->second.add(chunk);
+  }
+  ++marksChunksReceived;
   if (!it->second.isComplete()) return;
   const ScoreAssembly done = std::move(it->second);
   marksAssemblies_.erase(it);

@@ -587,3 +587,43 @@ TEST(RigSongJson, ReadsTheRigsFormAndHoldsHostileNumbers) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+TEST(SatelliteScores, HostileChunkCountsCannotReserveWithoutBound) {
+  ManualHostClock clock{10'000'000'000};
+  MainQueue main{clock};
+  SatelliteClient client("Pad", main, clock);
+  std::vector<json::Value> lanes;
+  std::vector<ScoreBlob> blobs;
+  for (int i = 0; i < 10; ++i) {
+    blobs.push_back(docs::fakeBlob(1, 100 + i));
+    json::Value lane = docs::laneJson(docs::laneId(i + 1), "L", "l.pdf", blobs.back());
+    lane["chunkCount"] = ScoreBlob::kMaxChunks;
+    lanes.push_back(lane);
+  }
+  client.handlePacket(OSCPacket(docs::wholeSong(docs::songJson(docs::songId(1), "S", 0, lanes))),
+                      clock.nowNanos());
+  for (int i = 0; i < 10; ++i) {
+    const OSCMessage m(RigProtocol::score,
+                       {docs::laneId(i + 1).string(), int32_t(100 + i), int32_t(0),
+                        int32_t(ScoreBlob::kMaxChunks), int32_t(10), OSCValue::blob("x")});
+    client.handlePacket(OSCPacket(m), clock.nowNanos());
+  }
+  int64_t slots = 0;
+  for (auto& [lane, p] : client.scoreProgress) slots += p.total;
+  EXPECT_LE(slots, SatelliteClient::kMaxAssemblySlots);
+  EXPECT_EQ(client.scoreProgress.size(), 4u);
+  // A chunk that claims another count than the lane announced is not taken,
+  // however small.
+  const OSCMessage odd(RigProtocol::score, {docs::laneId(9).string(), int32_t(108), int32_t(0),
+                                            int32_t(5), int32_t(10), OSCValue::blob("x")});
+  client.handlePacket(OSCPacket(odd), clock.nowNanos());
+  EXPECT_EQ(client.scoreProgress.count(docs::laneId(9)), 0u);
+  // Finished or dropped assemblies make room again.
+  client.wantsScores = false;
+  client.pruneScores();
+  EXPECT_TRUE(client.scoreProgress.empty());
+}
+
+}  // namespace tavrin
