@@ -381,10 +381,12 @@ void SatelliteClient::askMissing(const RigScoreLane& lane, const std::vector<int
 }
 
 void SatelliteClient::acceptScoreChunk(const ScoreChunk& chunk) {
+  // The first lane of that id among the held songs, as wantedScoreLanes()
+  // orders them, without copying the list for every chunk.
   const RigScoreLane* lane = nullptr;
-  const auto wanted = wantedScoreLanes();
-  for (const auto& l : wanted)
-    if (l.lane.id == chunk.lane) lane = &l;
+  if (wantsScores)
+    for (const auto* held : {&song, &upcomingSong, &previousSong})
+      if (*held && !lane) lane = (*held)->scoreLane(chunk.lane);
   if (!lane || lane->hash != chunk.hash) return;
   if (auto held = scoreHashes.find(chunk.lane);
       held != scoreHashes.end() && held->second == chunk.hash)
