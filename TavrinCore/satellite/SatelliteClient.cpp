@@ -548,6 +548,9 @@ std::optional<RigPosition> SatelliteClient::position(int64_t t) const {
   const RigClock& anchor = *anchorPtr;
   const RigSong* shown = heldSong(anchor.songIndex);
   const RigSong& showSong = shown ? *shown : *song;
+  // Without a crossfade the reading is the plain one: built in place.
+  if (!latest.crossfade && !anchor.crossfade)
+    return std::optional<RigPosition>(std::in_place, showSong, anchor, latest, r);
   std::optional<uint64_t> retiringGeneration;
   if (latest.crossfade && previousClock && previousClock->songIndex == latest.crossfade->fromEntry)
     retiringGeneration = previousClock->generation;
