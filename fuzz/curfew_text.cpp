@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "TavrinCore/rig/wire/RigSetClock.h"
 #include "TavrinCore/setlist/SetClock.h"
 
 using namespace tavrin;
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same bytes read as a rig position and setlist.
   if (size >= 48) {
-    RigShowPosition position;
+    RigPosition position;
     std::memcpy(&position.seconds, data, 8);
     std::memcpy(&position.endSeconds, data + 8, 8);
     std::memcpy(&position.songIndex, data + 16, 4);
@@ -30,12 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&position.setStartHostNs, data + 28, 8);
     int64_t curfew = 0;
     std::memcpy(&curfew, data + 36, 8);
-    RigShowSetlist setlist;
+    RigSetlistInfo setlist;
     setlist.curfewMinute = curfew;
     for (size_t at = 44; at + 8 <= size && setlist.entries.size() < 64; at += 8) {
       double seconds = 0;
       std::memcpy(&seconds, data + at, 8);
-      setlist.entries.push_back({seconds});
+      RigSetlistEntry entry;
+      entry.seconds = seconds;
+      setlist.entries.push_back(entry);
     }
     const std::time_t now = static_cast<std::time_t>(data[44]) * 3600 * 7;
     const auto r = SetClock::readout(position, setlist, now, zone);

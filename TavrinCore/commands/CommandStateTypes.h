@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavrinCore/rig/wire/RemoteAction.h"
+#include "TavrinCore/song/LoopProgress.h"
 
 namespace tavrin {
 
@@ -16,14 +17,6 @@ namespace tavrin {
 // cases and texts are the ones those parts show.
 
 enum class TempoReturnState { none, ready, ramping };
-
-// Progress of a running vamp (or a repeat of bars).
-struct LoopProgress {
-  bool isRepeat = false;
-  std::optional<int64_t> count;  // none: endless
-  int64_t pass = 0;
-  bool operator==(const LoopProgress&) const = default;
-};
 
 enum class KeyFocus { lanes, headers, mixer, lists, setlist };
 

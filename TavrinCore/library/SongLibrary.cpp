@@ -11,6 +11,7 @@
 #include "TavrinCore/platform/Base64.h"
 #include "TavrinCore/platform/FileBookmark.h"
 #include "TavrinCore/platform/FileSystem.h"
+#include "TavrinCore/platform/JsonStream.h"
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/SongKeyLabel.h"
 #include "TavrinCore/setlist/SongLength.h"
@@ -99,33 +100,73 @@ SongLibrary::Item decodeItem(const json::Reader& r) {
   return item;
 }
 
-json::Value encodeUse(const SongLibrary::ShowUse& u) {
-  json::Value v = json::Value::object();
-  v["path"] = u.path;
-  v["name"] = u.name;
-  if (u.lastOpened) v["lastOpened"] = isoDate(*u.lastOpened);
-  if (u.lastPlayed) v["lastPlayed"] = isoDate(*u.lastPlayed);
-  return v;
+// Keys in sorted order: the library is written the way every document is.
+void encodeUse(json::StreamWriter& w, const SongLibrary::ShowUse& u) {
+  w.beginObject();
+  if (u.lastOpened) {
+    w.key("lastOpened");
+    w.string(isoDate(*u.lastOpened));
+  }
+  if (u.lastPlayed) {
+    w.key("lastPlayed");
+    w.string(isoDate(*u.lastPlayed));
+  }
+  w.key("name");
+  w.string(u.name);
+  w.key("path");
+  w.string(u.path);
+  w.endObject();
 }
 
-json::Value encodeItem(const SongLibrary::Item& i) {
-  json::Value v = json::Value::object();
-  v["id"] = i.id.string();
-  v["path"] = i.path;
-  if (i.bookmark) v["bookmark"] = base64::encode(*i.bookmark);
-  v["name"] = i.name;
-  if (i.songID) v["songID"] = i.songID->string();
-  if (i.tempo) v["tempo"] = *i.tempo;
-  if (i.key) v["key"] = *i.key;
-  if (i.seconds) v["seconds"] = *i.seconds;
-  v["instruments"] = i.instruments;
-  if (i.modified) v["modified"] = isoDate(*i.modified);
-  if (i.savedBy) v["savedBy"] = *i.savedBy;
-  if (i.savedAt) v["savedAt"] = isoDate(*i.savedAt);
-  json::Value shows = json::Value::array();
-  for (const auto& u : i.shows) shows.push_back(encodeUse(u));
-  v["shows"] = std::move(shows);
-  return v;
+void encodeItem(json::StreamWriter& w, const SongLibrary::Item& i) {
+  w.beginObject();
+  if (i.bookmark) {
+    w.key("bookmark");
+    w.string(base64::encode(*i.bookmark));
+  }
+  w.key("id");
+  w.string(i.id.string());
+  w.key("instruments");
+  w.beginArray();
+  for (const auto& name : i.instruments) w.string(name);
+  w.endArray();
+  if (i.key) {
+    w.key("key");
+    w.string(*i.key);
+  }
+  if (i.modified) {
+    w.key("modified");
+    w.string(isoDate(*i.modified));
+  }
+  w.key("name");
+  w.string(i.name);
+  w.key("path");
+  w.string(i.path);
+  if (i.savedAt) {
+    w.key("savedAt");
+    w.string(isoDate(*i.savedAt));
+  }
+  if (i.savedBy) {
+    w.key("savedBy");
+    w.string(*i.savedBy);
+  }
+  if (i.seconds) {
+    w.key("seconds");
+    w.number(*i.seconds);
+  }
+  w.key("shows");
+  w.beginArray();
+  for (const auto& u : i.shows) encodeUse(w, u);
+  w.endArray();
+  if (i.songID) {
+    w.key("songID");
+    w.string(i.songID->string());
+  }
+  if (i.tempo) {
+    w.key("tempo");
+    w.number(*i.tempo);
+  }
+  w.endObject();
 }
 
 }  // namespace
@@ -157,6 +198,9 @@ std::optional<Clock::TimePoint> parseIsoDate(std::string_view t) {
   const auto y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2),
              mi = number(14, 2), s = number(17, 2);
   if (!y || !mo || !d || !h || !mi || !s || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
+  // Dates are kept in nanoseconds, which reach only from 1677 to 2262; a file naming a year
+  // outside that span (a damaged or hostile library) reads as having no date.
+  if (*y < 1700 || *y > 2261) return std::nullopt;
   const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*mo)},
                            day{static_cast<unsigned>(*d)}};
   if (!ymd.ok()) return std::nullopt;
@@ -255,12 +299,18 @@ SongLibrary SongLibrary::decode(std::string_view text) {
 }
 
 std::string SongLibrary::encode() const {
-  json::Value v = json::Value::object();
-  v["version"] = version;
-  json::Value items = json::Value::array();
-  for (const auto& i : songs) items.push_back(encodeItem(i));
-  v["songs"] = std::move(items);
-  return json::write(v, {.escapeSlashes = true});
+  // Written straight to text: the library holds every song the user ever opened and is
+  // rewritten after each change, and building a value tree first cost several times the write.
+  json::StreamWriter w({.escapeSlashes = true});
+  w.beginObject();
+  w.key("songs");
+  w.beginArray();
+  for (const auto& i : songs) encodeItem(w, i);
+  w.endArray();
+  w.key("version");
+  w.integer(version);
+  w.endObject();
+  return w.take();
 }
 
 std::optional<size_t> SongLibrary::index(const Path& folder) const {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "TavrinCore/commands/CommandGroup.h"
+#include "TavrinCore/mapping/MappingRows.h"
 #include "TavrinCore/mapping/Texts.h"
+#include "TavrinCore/platform/Text.h"
 
 namespace tavrin {
 
@@ -204,6 +207,40 @@ std::vector<CommandInvocation> MappingResolution::invocations(const MIDIControlE
       out.push_back(std::move(invocation));
   }
   return out;
+}
+
+std::string MappingResolution::cheatSheet() const {
+  std::vector<std::string> out;
+  for (const auto& section : CommandGroups::ordered(defaults_)) {
+    if (section.group == CommandGroup::retired) continue;
+    std::vector<std::string> lines;
+    for (const auto& command : section.commands) {
+      std::string keyText;
+      if (const auto state = states_.find(command.id); state != states_.end()) {
+        if (const auto key = state->second.inForce()) keyText = key->display();
+      }
+      std::string midiText;
+      for (const auto& binding : midi_) {
+        if (binding.command != command.id || binding.shadowed) continue;
+        if (!midiText.empty()) midiText += ", ";
+        midiText += binding.trigger.display();
+      }
+      if (keyText.empty() && midiText.empty()) continue;
+      std::string line = keyText + "\t" + MappingRows::title(command);
+      if (!midiText.empty()) line += "\t" + midiText;
+      lines.push_back(std::move(line));
+    }
+    if (lines.empty()) continue;
+    if (!out.empty()) out.emplace_back();
+    out.push_back(text::upper(CommandGroups::title(section.group)));
+    for (auto& line : lines) out.push_back(std::move(line));
+  }
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += out[i];
+  }
+  return text;
 }
 
 }  // namespace tavrin

@@ -67,6 +67,11 @@ class MappingResolution {
   std::vector<MIDIBinding> triggers(const CommandID& id) const;
   bool hasMIDI() const { return !midi_.empty(); }
   std::vector<KeyConflict> keyConflicts() const;
+  // The printed key-command list: per group (retired left out) its title in
+  // upper case, then one line per command with a key or an unshadowed MIDI
+  // binding: key, tab, display title[, tab, MIDI texts joined by ", "]. Groups
+  // are parted by an empty line; no line feed after the last line.
+  std::string cheatSheet() const;
 
   // What one incoming control event runs; `previousValue` is the control's
   // last value heard. Allocates only the short result list.

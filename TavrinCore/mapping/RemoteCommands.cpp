@@ -6,6 +6,7 @@
 #include "TavrinCore/commands/PerformanceLock.h"
 #include "TavrinCore/mapping/MappingResolution.h"
 #include "TavrinCore/mapping/Texts.h"
+#include "TavrinCore/song/SongFile.h"
 
 namespace tavrin {
 
@@ -134,6 +135,46 @@ std::string FinderTarget::menuTitle(const std::optional<std::string>& path) {
   namespace T = texts::mapping;
   if (!path) return T::kShowNoFile;
   return T::kShowFileStart + std::filesystem::path(*path).filename().string() + T::kShowFileEnd;
+}
+
+std::optional<std::string> FinderTarget::audioPath(const Track& track,
+                                                   const std::optional<Uuid>& region) {
+  if (region) {
+    for (const auto& r : track.regions)
+      if (r.id == *region && r.file) return r.file->path;
+  }
+  if (!track.audio.path.empty()) return track.audio.path;
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> FinderTarget::url(
+    const std::optional<std::filesystem::path>& songFolder,
+    const std::optional<std::filesystem::path>& setlistFile,
+    const std::vector<SetlistEntry>& entries) const {
+  namespace fs = std::filesystem;
+  switch (kind) {
+    case Kind::songFile: {
+      if (!path.empty() && path.front() == '/') return fs::path(path);
+      if (!songFolder) return std::nullopt;
+      // Only a lexical check: the file manager reveals, it never writes.
+      for (const auto& part : fs::path(path).lexically_normal())
+        if (part == "..") return std::nullopt;
+      return *songFolder / path;
+    }
+    case Kind::entryFolder: {
+      if (!setlistFile || index < 0 || static_cast<size_t>(index) >= entries.size())
+        return std::nullopt;
+      const std::string& entryPath = entries[static_cast<size_t>(index)].path;
+      const fs::path location = !entryPath.empty() && entryPath.front() == '/'
+                                    ? fs::path(entryPath)
+                                    : setlistFile->parent_path() / entryPath;
+      if (SongFile::isSongFile(location)) return location.parent_path();
+      return location;
+    }
+    case Kind::songFolder:
+      return songFolder;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavrin

@@ -1,17 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "TavrinCore/commands/CommandDispatcher.h"
 #include "TavrinCore/commands/CommandStateTypes.h"
 #include "TavrinCore/commands/CommandTable.h"
 #include "TavrinCore/commands/CommandVocabulary.h"
+#include "TavrinCore/platform/Uuid.h"
+#include "TavrinCore/setlist/SetlistEntry.h"
+#include "TavrinCore/song/Track.h"
 
 namespace tavrin {
 
@@ -54,6 +59,21 @@ struct FinderTarget {
   std::string spelling() const;
   static std::optional<FinderTarget> fromSpelling(std::string_view text);
   static std::string menuTitle(const std::optional<std::string>& path);
+
+  // The file to reveal for a track, or for one of its regions when given:
+  // the region's own file when it has one (as stored), else the track's file
+  // when set, else none.
+  static std::optional<std::string> audioPath(const Track& track,
+                                              const std::optional<Uuid>& region);
+
+  // Where the target lies: a song file relative to the song folder (absolute
+  // paths stand by themselves), an entry's song folder (the folder around it
+  // when the entry names a song file), or the song folder. None when it
+  // cannot be resolved, and for a relative path that climbs out of the song
+  // folder ("..") - a text that came from a remote must not point past it.
+  std::optional<std::filesystem::path> url(const std::optional<std::filesystem::path>& songFolder,
+                                           const std::optional<std::filesystem::path>& setlistFile,
+                                           const std::vector<SetlistEntry>& entries) const;
 };
 
 }  // namespace tavrin

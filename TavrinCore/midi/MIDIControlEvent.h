@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "TavrinCore/platform/Json.h"
@@ -35,6 +36,16 @@ struct MIDIControlEvent {
   int64_t hostNs = 0;
 
   MIDISourceName source() const { return {sourceID, sourceName}; }
+
+  // From one universal MIDI packet word: MIDI 1.0 channel voice (message
+  // type 2) note off, note on (velocity 0 is a note off of value 0), control
+  // change and program change (value 0); nothing for anything else. Channel
+  // from bits 16-19 (+1), number from bits 8-14, value from bits 0-6.
+  static std::optional<MIDIControlEvent> parse(uint32_t word, int32_t sourceID,
+                                               const std::string& sourceName, int64_t hostNs);
+
+  // "Note C3 (60) 100 · ch 2 · Pad", "CC 64 127 · ch 1", "PC 6 · ch 1 · port 7".
+  std::string display() const;
 
   bool operator==(const MIDIControlEvent&) const = default;
 };

@@ -56,4 +56,49 @@ inline constexpr const char* kAnnouncesStart = "The header announces ";
 inline constexpr const char* kAnnouncesTrack = " track";
 inline constexpr const char* kAnnouncesHolds = ", the file holds ";
 
+// Texts of control events and of received traffic ("·" is U+00B7).
+inline constexpr const char* kNoteOffPrefix = "Note off ";
+inline constexpr const char* kPressurePrefix = "Pressure ";
+inline constexpr const char* kPressureChannel = "Pressure \u00B7 ch ";
+inline constexpr const char* kPitchBendChannel = "Pitch bend \u00B7 ch ";
+inline constexpr const char* kChannelSuffix = " \u00B7 ch ";
+inline constexpr const char* kMTC = "MTC";
+inline constexpr const char* kSongPosition = "Song position";
+inline constexpr const char* kClock = "Clock";
+inline constexpr const char* kStart = "Start";
+inline constexpr const char* kContinue = "Continue";
+inline constexpr const char* kStop = "Stop";
+inline constexpr const char* kActiveSensing = "Active sensing";
+inline constexpr const char* kSystemStatus = "System {:02X}";
+
+// Why a MIDI source is not listened to for control.
+inline constexpr const char* kWhyAppsOwn = "the app's own";
+inline constexpr const char* kWhyOff = "off in Settings \u203A MIDI";
+inline constexpr const char* kWhySharesStart = "shares a device with ";
+inline constexpr const char* kWhySharesDefault = "the show's MIDI out";
+
+// This computer's MIDI control choices (user-defaults key and JSON members).
+inline constexpr const char* kMIDIControlFromKey = "midiControlFrom";
+
+// MIDI control and chord input: client and port names.
+inline constexpr const char* kControlClient = "Pellion Control In";
+inline constexpr const char* kControlPort = "Pellion Control";
+inline constexpr const char* kChordsClient = "Pellion Chords In";
+inline constexpr const char* kChordsPort = "Pellion Chords";
+inline constexpr const char* kEverySourceStart = "Every source (";
+inline constexpr const char* kEverySourceEnd = ")";
+// A listened source whose id was last seen on another device: its stored
+// choice matched only by name, so it is checked for echoes of our output.
+inline constexpr const char* kSourceMovedStart = "MIDI control: \u201C";
+inline constexpr const char* kSourceMovedEnd =
+    "\u201D now comes from another device; its messages are checked for echoes of our own";
+
+// The command hub's MIDI control log lines.
+inline constexpr const char* kControlFailedStart = "MIDI control: ";
+inline constexpr const char* kControlFailedEnd = " \u2014 the MIDI mappings do nothing";
+inline constexpr const char* kListeningStart = "MIDI control: listening to ";
+inline constexpr const char* kOneSource = "1 source";
+inline constexpr const char* kSources = " sources";
+inline constexpr const char* kStopped = "MIDI control: stopped (nothing mapped to MIDI)";
+
 }  // namespace tavrin::texts::midi

@@ -3,10 +3,33 @@
 // Conversions between the socket library's endpoints and OSCPeer. Only the
 // transport's own sources include this header.
 #include <asio.hpp>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "TavrinCore/osc/OSCPeer.h"
 
 namespace tavrin::oscdetail {
+
+// Runs a job on the network thread and waits until it has run; on that
+// thread itself it runs at once. The promise lives in the job: the caller may
+// return (and its stack go) while the network thread is still leaving
+// set_value().
+inline void runAndWait(asio::io_context& io, std::thread::id networkThread,
+                       std::function<void()> job) {
+  if (std::this_thread::get_id() == networkThread) {
+    job();
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  asio::post(io, [job = std::move(job), done] {
+    job();
+    done->set_value();
+  });
+  future.get();
+}
 
 inline OSCPeer peerFrom(const asio::ip::udp::endpoint& e) {
   OSCPeer p;

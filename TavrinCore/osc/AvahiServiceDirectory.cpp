@@ -7,8 +7,13 @@
 #include <avahi-common/thread-watch.h>
 #include <fmt/format.h>
 
-#include <algorithm>
+#include <net/if.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include "TavrinCore/osc/NetworkName.h"
 #include "TavrinCore/osc/ServiceDirectory.h"
 #include "TavrinCore/osc/Texts.h"
 
@@ -125,12 +130,13 @@ struct Browse {
     switch (event) {
       case AVAHI_BROWSER_NEW:
         // Names from the network are shown as plain text, capped.
-        me->found.push_back({std::string(name).substr(0, 64), type, domain, iface});
+        me->found.push_back({networkName(name), type, domain, iface,
+                             networkName(name) == name ? std::string() : std::string(name)});
         me->report();
         break;
       case AVAHI_BROWSER_REMOVE:
         std::erase_if(me->found, [&](const FoundService& f) {
-          return f.name == std::string(name).substr(0, 64) && f.domain == domain &&
+          return (f.serviceName.empty() ? f.name : f.serviceName) == name && f.domain == domain &&
                  f.interfaceIndex == iface;
         });
         me->report();
@@ -193,6 +199,70 @@ std::shared_ptr<void> AvahiServiceDirectory::browse(const std::string& type, Res
                  ? "browsing"
                  : "failed: " + std::string(avahi_strerror(avahi_client_errno(impl_->client))));
   return b;
+}
+
+namespace {
+
+// One lookup's answer, filled on the poll thread.
+struct Resolution {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  std::optional<ServiceAddress> address;
+
+  static void callback(AvahiServiceResolver*, AvahiIfIndex iface, AvahiProtocol,
+                       AvahiResolverEvent event, const char*, const char*, const char*, const char*,
+                       const AvahiAddress* address, uint16_t port, AvahiStringList*,
+                       AvahiLookupResultFlags, void* self) {
+    auto* me = static_cast<Resolution*>(self);
+    std::optional<ServiceAddress> found;
+    if (event == AVAHI_RESOLVER_FOUND && address) {
+      char text[AVAHI_ADDRESS_STR_MAX] = {};
+      avahi_address_snprint(text, sizeof text, address);
+      std::string host = text;
+      // A link-local IPv6 address is only reachable through its interface.
+      char name[IF_NAMESIZE] = {};
+      if (address->proto == AVAHI_PROTO_INET6 && host.starts_with("fe80") && iface > 0 &&
+          if_indextoname(unsigned(iface), name))
+        host += std::string("%") + name;
+      found = ServiceAddress{host, port};
+    }
+    std::lock_guard guard(me->lock);
+    if (me->finished) return;
+    me->address = found;
+    me->finished = true;
+    me->done.notify_all();
+  }
+};
+
+}  // namespace
+
+std::optional<ServiceAddress> AvahiServiceDirectory::resolve(const FoundService& service,
+                                                             std::chrono::milliseconds timeout) {
+  if (!impl_->client) return std::nullopt;
+  auto resolution = std::make_shared<Resolution>();
+  AvahiServiceResolver* resolver = nullptr;
+  {
+    Impl::Locked lock(*impl_);
+    resolver = avahi_service_resolver_new(
+        impl_->client, service.interfaceIndex < 0 ? AVAHI_IF_UNSPEC : service.interfaceIndex,
+        AVAHI_PROTO_UNSPEC,
+        service.serviceName.empty() ? service.name.c_str() : service.serviceName.c_str(),
+        service.type.c_str(), service.domain.c_str(), AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0),
+        Resolution::callback, resolution.get());
+  }
+  if (!resolver) return std::nullopt;
+  std::optional<ServiceAddress> out;
+  {
+    std::unique_lock guard(resolution->lock);
+    resolution->done.wait_for(guard, timeout, [&] { return resolution->finished; });
+    // Late answers are ignored from here on.
+    resolution->finished = true;
+    out = resolution->address;
+  }
+  Impl::Locked lock(*impl_);
+  avahi_service_resolver_free(resolver);
+  return out;
 }
 
 }  // namespace tavrin

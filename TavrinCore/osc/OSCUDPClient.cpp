@@ -14,6 +14,12 @@ namespace tavrin {
 
 namespace T = texts::osc;
 
+namespace {
+// A found service answers a lookup on the local network within moments; one
+// that does not is as good as gone.
+constexpr std::chrono::milliseconds kServiceLookupTimeout{5000};
+}  // namespace
+
 struct OSCUDPClient::Impl {
   explicit Impl(const HostClock& c) : clock(c), work(asio::make_work_guard(io)) {}
   const HostClock& clock;
@@ -41,6 +47,13 @@ OSCUDPClient::OSCUDPClient(std::string host, uint16_t port, const HostClock& clo
   impl->threadId = impl->thread.get_id();
 }
 
+OSCUDPClient::OSCUDPClient(FoundService service, ServiceDirectory& directory,
+                           const HostClock& clock, std::string label)
+    : OSCUDPClient(std::string(), 0, clock, std::move(label)) {
+  service_ = std::move(service);
+  directory_ = &directory;
+}
+
 OSCUDPClient::~OSCUDPClient() {
   impl_->work.reset();
   impl_->io.stop();
@@ -48,17 +61,7 @@ OSCUDPClient::~OSCUDPClient() {
 }
 
 void OSCUDPClient::syncOnQueue(std::function<void()> job) {
-  if (std::this_thread::get_id() == impl_->threadId) {
-    job();
-    return;
-  }
-  auto done = std::make_shared<std::promise<void>>();
-  auto f = done->get_future();
-  asio::post(impl_->io, [job = std::move(job), done] {
-    job();
-    done->set_value();
-  });
-  f.get();
+  oscdetail::runAndWait(impl_->io, impl_->threadId, std::move(job));
 }
 
 void OSCUDPClient::setOnPacket(PacketHandler h) {
@@ -103,13 +106,24 @@ void OSCUDPClient::start() {
   asio::post(impl->io, [this, impl] {
     closeSocket(impl);
     const uint64_t generation = impl->generation;
+    std::string host = host_;
+    uint16_t port = port_;
+    if (service_) {
+      const auto found = directory_->resolve(*service_, kServiceLookupTimeout);
+      if (!found) {
+        report({OSCClientState::Kind::failed, fmt::format(T::kServiceNotFound, service_->name)});
+        return;
+      }
+      host = found->host;
+      port = found->port;
+    }
     std::error_code ec;
     asio::ip::udp::resolver resolver(impl->io);
-    auto results = resolver.resolve(host_, std::to_string(port_),
-                                    asio::ip::resolver_base::numeric_service, ec);
+    auto results =
+        resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::numeric_service, ec);
     if (ec || results.empty()) {
       report({OSCClientState::Kind::failed,
-              fmt::format(T::kHostNotFound, host_, ec ? ec.message() : "no address")});
+              fmt::format(T::kHostNotFound, host, ec ? ec.message() : "no address")});
       return;
     }
     for (const auto& r : results) {

@@ -90,19 +90,7 @@ bool OSCUDPServer::isOnQueue() const {
 }
 
 void OSCUDPServer::syncOnQueue(std::function<void()> job) {
-  if (isOnQueue()) {
-    job();
-    return;
-  }
-  // The promise lives in the job itself: the caller may return (and its stack
-  // go) while the network thread is still leaving set_value().
-  auto done = std::make_shared<std::promise<void>>();
-  auto future = done->get_future();
-  asio::post(impl_->io, [job = std::move(job), done] {
-    job();
-    done->set_value();
-  });
-  future.get();
+  oscdetail::runAndWait(impl_->io, impl_->threadId, std::move(job));
 }
 
 void OSCUDPServer::setOnPacket(PacketHandler h) {

@@ -20,7 +20,7 @@ class InProcessServiceDirectory::Advertiser : public ServiceAdvertiser {
     {
       std::lock_guard lock(d_.lock_);
       chosen = d_.freeName(name, type);
-      d_.entries_.push_back({owner_, {chosen, type, "local", -1}, port});
+      d_.entries_.push_back({owner_, {chosen, type, "local", -1, {}}, port});
     }
     if (chosen != name && d_.onLog_) d_.onLog_(fmt::format(T::kAdvertRenamed, name, chosen));
     d_.announce();
@@ -88,6 +88,14 @@ std::shared_ptr<void> InProcessServiceDirectory::browse(const std::string& type,
   if (state) state("browsing");
   b->results(now);
   return b;
+}
+
+std::optional<ServiceAddress> InProcessServiceDirectory::resolve(const FoundService& service,
+                                                                 std::chrono::milliseconds) {
+  std::lock_guard lock(lock_);
+  for (const auto& e : entries_)
+    if (e.service == service) return ServiceAddress{"127.0.0.1", e.port};
+  return std::nullopt;
 }
 
 }  // namespace tavrin

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,22 @@ namespace tavrin {
 
 // A service as found on the local network: its name and where it lives.
 struct FoundService {
-  std::string name;
+  std::string name;  // as shown: plain text, capped
   std::string type;
   std::string domain;
   int32_t interfaceIndex = -1;
+  // The name exactly as the network gave it, for looking the service up;
+  // empty when it is the shown name.
+  std::string serviceName = {};
   bool operator==(const FoundService&) const = default;
+};
+
+// Where a found service can be reached: a numeric address (IPv6 link-local
+// addresses with their interface, "fe80::1%eth0") and a port.
+struct ServiceAddress {
+  std::string host;
+  uint16_t port = 0;
+  bool operator==(const ServiceAddress&) const = default;
 };
 
 // Advertising and browsing of services (Avahi on this system; an in-process
@@ -32,6 +45,10 @@ class ServiceDirectory {
   // Reports the whole current set at every change, and state texts. Dropping
   // the handle stops browsing.
   virtual std::shared_ptr<void> browse(const std::string& type, Results results, State state) = 0;
+  // Looks up where a found service lives; nothing when it is gone or does not
+  // answer within the timeout. Blocks the calling thread (a network thread).
+  virtual std::optional<ServiceAddress> resolve(const FoundService& service,
+                                                std::chrono::milliseconds timeout) = 0;
 };
 
 // Every advertiser and browser of one process, meeting in memory.
@@ -39,6 +56,9 @@ class InProcessServiceDirectory : public ServiceDirectory {
  public:
   std::unique_ptr<ServiceAdvertiser> makeAdvertiser() override;
   std::shared_ptr<void> browse(const std::string& type, Results results, State state) override;
+  // Services of this process listen on this host: the IPv4 loopback address.
+  std::optional<ServiceAddress> resolve(const FoundService& service,
+                                        std::chrono::milliseconds timeout) override;
 
  private:
   struct Entry {
@@ -74,6 +94,8 @@ class AvahiServiceDirectory : public ServiceDirectory {
   ~AvahiServiceDirectory() override;
   std::unique_ptr<ServiceAdvertiser> makeAdvertiser() override;
   std::shared_ptr<void> browse(const std::string& type, Results results, State state) override;
+  std::optional<ServiceAddress> resolve(const FoundService& service,
+                                        std::chrono::milliseconds timeout) override;
 
   struct Impl;
 

@@ -33,6 +33,7 @@ inline constexpr const char* kHostNotFound = "OSC: the host \"{}\" could not be 
 inline constexpr const char* kRefusedLog = "OSC: {} from {}";
 inline constexpr const char* kAdvertSkipped =
     "OSC: no service daemon is running; the rig is not advertised on the network";
+inline constexpr const char* kServiceNotFound = "OSC: the service \"{}\" could not be found";
 inline constexpr const char* kAdvertRenamed = "OSC: the name \"{}\" is taken; advertised as \"{}\"";
 
 }  // namespace tavrin::texts::osc

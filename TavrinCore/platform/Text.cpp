@@ -191,11 +191,27 @@ std::string_view trimmedBy(std::string_view text, Pred strip) {
     if (!strip(c.value)) break;
     begin = c.end;
   }
-  size_t end = begin;
-  for (size_t i = begin; i < text.size();) {
-    const CodePoint c = decodeAt(text, i);
-    i = c.end;
-    if (!strip(c.value)) end = i;
+  // Strip from the back, one code point at a time, so a long line costs only its blank tail.
+  size_t end = text.size();
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && end - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+      --start;
+    const CodePoint c = decodeAt(text, start);
+    if (c.end != end) {
+      // Malformed bytes at the tail: only a walk from the front knows where code points begin.
+      size_t last = begin;
+      for (size_t i = begin; i < end;) {
+        const CodePoint d = decodeAt(text, i);
+        i = d.end > i ? d.end : i + 1;
+        if (!strip(d.value)) last = i;
+      }
+      end = last;
+      break;
+    }
+    if (!strip(c.value)) break;
+    end = start;
   }
   return text.substr(begin, end - begin);
 }

@@ -18,18 +18,20 @@ class RigEngine {
 
   virtual RigClock rigClock() = 0;
   // The current song, the upcoming song and the setlist as satellites receive
-  // them, with their score lanes filled in; nothing when there is none.
-  virtual std::optional<RigDocument> rigSong() = 0;
-  virtual std::optional<RigDocument> rigUpcomingSong() = 0;
-  virtual std::optional<RigDocument> rigSetlistInfo() = 0;
+  // them (score lanes with their load errors; the publisher fills in each
+  // lane's blob from scoreBlobs()); nothing when there is none.
+  virtual std::optional<RigSong> rigSong() = 0;
+  virtual std::optional<RigSong> rigUpcomingSong() = 0;
+  virtual std::optional<RigSetlistInfo> rigSetlistInfo() = 0;
   virtual std::optional<RigStageMessage> stageMessage() = 0;
   // One blob per loaded score lane.
   virtual std::map<Uuid, ScoreBlob> scoreBlobs() = 0;
   // A player's marks on the PDF lanes of the current song, one blob per lane.
   virtual std::map<Uuid, ScoreBlob> marksBlobs(const Uuid& player) = 0;
 
-  // Carries out a remote action. `command` actions must pass the remote
-  // command gate (the dispatcher's performRemote); the rest go to the engine.
+  // Carries out a remote action. The application routes it through the
+  // remote command gate (RemoteCommands::perform): `command` actions run only
+  // as stage-safe commands through the dispatcher, the rest go to the engine.
   virtual void performRemote(const RemoteAction& action) = 0;
   // Stores a satellite's display settings in the show's player (one setlist
   // edit, saved like every setlist edit).

@@ -79,16 +79,31 @@ void RigPublisher::refreshState() {
   });
 }
 
+void RigPublisher::describeScoreLanes(RigSong& song, const std::map<Uuid, ScoreBlob>& blobs) {
+  // A satellite learns from the hash and the count which blob to ask for and
+  // when it has all of it; a lane without a loaded score announces none.
+  for (auto& lane : song.scoreLanes) {
+    const auto it = blobs.find(lane.lane.id);
+    lane.hash = it == blobs.end() ? 0 : it->second.hash;
+    lane.chunkCount = it == blobs.end() ? 0 : int64_t(it->second.count());
+  }
+}
+
 void RigPublisher::publishAll() {
   auto e = engine();
   if (!e) return;
   server_.publishClock(e->rigClock(), false);
   server_.publishSetlist(e->rigSetlistInfo());
   server_.publishMessage(e->stageMessage());
+  auto blobs = e->scoreBlobs();
+  auto song = e->rigSong();
+  auto upcoming = e->rigUpcomingSong();
+  if (song) describeScoreLanes(*song, blobs);
+  if (upcoming) describeScoreLanes(*upcoming, blobs);
   // Score blobs first, so requests for lanes named by the songs are answered.
-  server_.publishScores(e->scoreBlobs());
-  server_.publishSong(e->rigSong());
-  server_.publishUpcoming(e->rigUpcomingSong());
+  server_.publishScores(std::move(blobs));
+  server_.publishSong(song);
+  server_.publishUpcoming(upcoming);
   server_.publishClock(e->rigClock(), false);
   server_.marksChanged(std::nullopt);
 }

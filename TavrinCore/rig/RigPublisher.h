@@ -36,6 +36,7 @@ class RigPublisher {
 
  private:
   void publishAll();
+  static void describeScoreLanes(RigSong& song, const std::map<Uuid, ScoreBlob>& blobs);
   std::shared_ptr<RigEngine> engine() const { return engine_.lock(); }
 
   std::weak_ptr<RigEngine> engine_;

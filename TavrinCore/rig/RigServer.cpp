@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TavrinCore/osc/NetworkName.h"
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/rig/Texts.h"
 #include "TavrinCore/rig/wire/RigAuth.h"
+#include "TavrinCore/rig/wire/RigBlob.h"
 #include "TavrinCore/rig/wire/RigProtocol.h"
 
 namespace tavrin {
@@ -33,49 +35,11 @@ std::optional<std::vector<int64_t>> indicesFrom(const OSCMessage& m, size_t firs
   return dedupe(out);
 }
 
-bool hasNonFinite(const json::Value& v) {
-  if (v.is_number_float()) return !std::isfinite(v.get<double>());
-  if (v.is_structured())
-    for (const auto& e : v)
-      if (hasNonFinite(e)) return true;
-  return false;
-}
-
-// The canonical bytes of a rig document: compact JSON, sorted keys, slashes
-// not escaped. Non-finite numbers have no JSON form and are refused, so the
-// document keeps its previous blob instead of carrying a "null".
-std::string encodeDocument(const json::Value& v) {
-  if (hasNonFinite(v)) throw Error("a number is not finite");
-  try {
-    return v.dump();
-  } catch (const nlohmann::json::exception& e) {
-    throw Error(e.what());
-  }
-}
-
-json::Value withoutRevision(const json::Value& v) {
-  json::Value c = v;
-  if (c.is_object()) c.erase("revision");
-  return c;
-}
-
 uint32_t bump(uint32_t v) {
   return v + 1;
 }
 
 }  // namespace
-
-std::string capName(const std::string& name, size_t maxCharacters) {
-  size_t chars = 0, i = 0;
-  while (i < name.size() && chars < maxCharacters) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (i + len > name.size()) break;
-    i += len;
-    ++chars;
-  }
-  return name.substr(0, i);
-}
 
 bool remoteCommandAllowed(const std::string& id) {
   return !id.starts_with("app.") && id != "view.performance" && id != "transport.go-to-position";
@@ -133,7 +97,7 @@ RigServer::RigServer(std::string name, MainQueue& mainQueue, const HostClock& cl
   });
   transport_->setOnState([this, alive](const OSCServerState& s) {
     main_.post([this, alive, s] {
-      if (alive.lock()) state = s;
+      if (alive.lock()) state.set(s);
     });
   });
   transport_->setOnLog([this, alive](const std::string& line) {
@@ -158,7 +122,7 @@ void RigServer::log(const std::string& line) {
 void RigServer::start(uint16_t port, bool advertise, ServiceAdvertiser* advertiser) {
   transport_->start(port, advertise ? std::optional<std::string>(rigName) : std::nullopt,
                     RigProtocol::bonjourType, advertiser);
-  state = transport_->state();
+  state.set(transport_->state());
   if (timer_) main_.cancel(*timer_);
   std::weak_ptr<bool> alive = alive_;
   timer_ = main_.every(std::min(heartbeatSeconds * 0.5, 1.0), [this, alive] {
@@ -173,12 +137,13 @@ void RigServer::stop() {
   if (timer_) main_.cancel(*timer_);
   timer_.reset();
   transport_->stop();
-  state = transport_->state();
+  state.set(transport_->state());
   satellites_.clear();
+  publishSatellites();
 }
 
 std::optional<uint16_t> RigServer::port() const {
-  if (state.kind == OSCServerState::Kind::ready) return state.port;
+  if (state->kind == OSCServerState::Kind::ready) return state->port;
   return std::nullopt;
 }
 
@@ -202,6 +167,7 @@ void RigServer::setPassphrase(const std::string& p) {
   if (p == passphrase_) return;
   passphrase_ = p;
   rechallenge();
+  publishSatellites();
 }
 
 OSCMessage RigServer::welcome(const std::string& nonce) const {
@@ -237,7 +203,9 @@ void RigServer::handlePacket(const OSCPacket& packet, const OSCPeer& from, int64
       std::optional<bool> locked = arg(3) ? arg(3)->boolValue() : std::nullopt;
       PlayerPick pick = arg(4) ? playerPick(*arg(4)) : std::nullopt;
       main_.post([this, alive, from, at, rtt, off, locked, pick] {
-        if (alive.lock()) notePing(from, at, rtt, off, locked, pick);
+        if (!alive.lock()) return;
+        notePing(from, at, rtt, off, locked, pick);
+        publishSatellites();
       });
       continue;
     }
@@ -249,7 +217,7 @@ void RigServer::handlePacket(const OSCPacket& packet, const OSCPeer& from, int64
 
 void RigServer::notePing(const OSCPeer& from, int64_t at, std::optional<int64_t> rtt,
                          std::optional<int64_t> off, std::optional<bool> locked, PlayerPick pick) {
-  ++counters_.pingsAnswered;
+  count(&Counters::pingsAnswered);
   Satellite* s = find(from);
   if (!s) return;
   s->lastSeenNs = at;
@@ -281,6 +249,7 @@ void RigServer::prune() {
   // Uploads that never complete are dropped after a while.
   std::erase_if(putAssemblies_,
                 [&](const auto& e) { return now - e.second.startedNs > kUploadExpiryNs; });
+  publishSatellites();
 }
 
 void RigServer::heartbeat() {
@@ -308,6 +277,11 @@ void RigServer::rechallenge() {
 // --- Incoming messages ----------------------------------------------------------
 
 void RigServer::handleMessage(const OSCMessage& m, const OSCPeer& from, int64_t at) {
+  dispatch(m, from, at);
+  publishSatellites();
+}
+
+void RigServer::dispatch(const OSCMessage& m, const OSCPeer& from, int64_t at) {
   if (Satellite* s = find(from)) s->lastSeenNs = at;
   const std::string& a = m.address;
   if (a == RigProtocol::hello) return handleHello(m, from, at);
@@ -336,14 +310,14 @@ void RigServer::handleHello(const OSCMessage& m, const OSCPeer& from, int64_t at
   const auto& args = m.arguments;
   std::string name = T::kDefaultSatelliteName;
   if (!args.empty() && args[0].stringValue())
-    name = capName(*args[0].stringValue(), kMaxNameLength);
+    name = networkName(*args[0].stringValue(), kMaxNameLength);
   PlayerPick pick = std::make_pair(Pick::none, Uuid{});
   if (args.size() >= 3) pick = playerPick(args[2]);
   const SatelliteDevice device =
       satelliteDevice(args.size() >= 4 ? args[3].stringValue() : nullptr);
   Satellite* s = find(from);
   if (!s && satellites_.size() >= kMaxSatellites) {
-    ++counters_.satellitesRefused;
+    count(&Counters::satellitesRefused);
     log(fmt::format(T::kSatelliteRefused, from.description(), kMaxSatellites));
     return;
   }
@@ -397,9 +371,9 @@ void RigServer::handleAuth(const OSCMessage& m, const OSCPeer& from, int64_t at)
   }
   if (authAttempts_.size() > 4 * kMaxSatellites) authAttempts_.clear();
   if (accepted)
-    ++counters_.authAccepted;
+    count(&Counters::authAccepted);
   else
-    ++counters_.authRefused;
+    count(&Counters::authRefused);
   send(OSCMessage(RigProtocol::authResult, {accepted}), from);
 }
 
@@ -411,7 +385,7 @@ bool RigServer::mayAskForData(const Satellite* s) const {
 void RigServer::handleGet(const OSCMessage& m, const OSCPeer& from) {
   const Satellite* s = find(from);
   if (!mayAskForData(s)) {
-    ++counters_.unknownSenders;
+    count(&Counters::unknownSenders);
     return;
   }
   const std::vector<OSCPeer> one{from};
@@ -451,7 +425,7 @@ void RigServer::handleAction(const OSCMessage& m, const OSCPeer& from) {
   const Satellite* s = find(from);
   const std::string who = s ? s->name : from.description();
   if (!allowRemoteControl) {
-    ++counters_.refusedActions;
+    count(&Counters::refusedActions);
     return;
   }
   const bool controllerAllowed = [&] {
@@ -462,17 +436,17 @@ void RigServer::handleAction(const OSCMessage& m, const OSCPeer& from) {
   // Closed unless a passphrase is set: then proven satellites and the
   // controllers the user allowed may act, nobody else.
   if (passphrase_.empty() || !(proven || controllerAllowed)) {
-    ++counters_.refusedActions;
-    if (!s && !controllerAllowed) ++counters_.unknownSenders;
-    lastRemoteAction = fmt::format(T::kActionRefusedNoProof, action->label(), who);
+    count(&Counters::refusedActions);
+    if (!s && !controllerAllowed) count(&Counters::unknownSenders);
+    lastRemoteAction.set(fmt::format(T::kActionRefusedNoProof, action->label(), who));
     return;
   }
   if (action->kind == RemoteAction::Kind::command && !remoteCommandAllowed(action->id)) {
-    ++counters_.refusedActions;
+    count(&Counters::refusedActions);
     return;
   }
-  ++counters_.remoteActionsReceived;
-  lastRemoteAction = fmt::format(T::kActionFrom, action->label(), who);
+  count(&Counters::remoteActionsReceived);
+  lastRemoteAction.set(fmt::format(T::kActionFrom, action->label(), who));
   if (onAction) onAction(*action, s);
 }
 
@@ -482,7 +456,7 @@ void RigServer::handleMarksPut(const OSCMessage& m, const OSCPeer& from, int64_t
   const Satellite* s = find(from);
   // Only known (and, with a passphrase, proven) satellites may upload.
   if (!mayAskForData(s)) {
-    ++counters_.unknownSenders;
+    count(&Counters::unknownSenders);
     return;
   }
   const std::string prefix = from.description() + "|";
@@ -505,7 +479,7 @@ void RigServer::handleMarksPut(const OSCMessage& m, const OSCPeer& from, int64_t
   // acknowledged too, so the satellite stops resending what will never fit.
   const OSCMessage ack(RigProtocol::marksAck, {chunk->lane.string(), int32_t(chunk->hash)});
   auto refuse = [&](const std::string& why) {
-    ++counters_.marksRefused;
+    count(&Counters::marksRefused);
     log(fmt::format(T::kMarksRefused, from.description(), why));
     send(ack, from);
   };
@@ -524,7 +498,7 @@ void RigServer::handleMarksPut(const OSCMessage& m, const OSCPeer& from, int64_t
   if (marks.laneID != chunk->lane) return refuse(T::kMarksOtherLane);
   if (!s->playerID || *s->playerID != marks.playerID) return refuse(T::kMarksOtherPlayer);
   send(ack, from);
-  ++counters_.marksUploads;
+  count(&Counters::marksUploads);
   if (onMarksUpload) onMarksUpload(marks, *s);
 }
 
@@ -532,13 +506,13 @@ void RigServer::handlePlayerDisplay(const OSCMessage& m, const OSCPeer& from) {
   auto update = RigDisplayUpdate::parse(m);
   Satellite* s = find(from);
   if (!update || !mayAskForData(s) || !s->playerID || *s->playerID != update->playerID) {
-    ++counters_.playerDisplayRefused;
+    count(&Counters::playerDisplayRefused);
     return;
   }
   if (s->displaySequence && int32_t(uint32_t(update->sequence) - uint32_t(*s->displaySequence)) < 0)
     return;
   s->displaySequence = update->sequence;
-  ++counters_.playerDisplayUpdates;
+  count(&Counters::playerDisplayUpdates);
   const Satellite copy = *s;
   if (onPlayerDisplay) onPlayerDisplay(*update, copy);
   send(update->oscMessage(RigProtocol::playerDisplayAck), from);
@@ -558,7 +532,7 @@ bool RigServer::assign(const Uuid& player, const std::string& key) {
 }
 
 void RigServer::sendAssign(const Uuid& player, const OSCPeer& to) {
-  ++counters_.assignsSent;
+  count(&Counters::assignsSent);
   send(OSCMessage(RigProtocol::playerAssign, {player.string()}), to);
 }
 
@@ -608,7 +582,7 @@ void RigServer::sendMarks(const Uuid& lane, const std::optional<std::vector<int6
   }
   for (int64_t i : list) {
     send(b.message(lane, size_t(i), RigProtocol::marks), to);
-    ++counters_.marksChunksSent;
+    count(&Counters::marksChunksSent);
   }
 }
 
@@ -653,15 +627,15 @@ void RigServer::publishClock(const RigClock& given, bool force) {
   everSentClock_ = true;
   const OSCMessage m = c.oscMessage();
   for (const auto& s : satellites_) send(m, s.id);
-  if (!satellites_.empty()) ++counters_.clocksSent;
+  if (!satellites_.empty()) count(&Counters::clocksSent);
 }
 
-bool RigServer::publishDocument(const std::optional<RigDocument>& value,
-                                std::optional<RigDocument>& held,
+template <class Document>
+bool RigServer::publishDocument(const std::optional<Document>& value, std::optional<Document>& held,
                                 std::optional<ScoreBlob>& heldBlob, uint32_t& revision,
                                 bool upcoming, const char* what) {
   if (!value && !held) return false;
-  if (value && held && withoutRevision(*value) == withoutRevision(*held)) return false;
+  if (value && held && value->content() == held->content()) return false;
   if (!value) {
     if (!upcoming) revision = bump(revision);
     held.reset();
@@ -670,11 +644,11 @@ bool RigServer::publishDocument(const std::optional<RigDocument>& value,
   }
   uint32_t next = bump(revision);
   if (upcoming && next <= 1) next = 1;
-  RigDocument stamped = *value;
-  if (stamped.is_object()) stamped["revision"] = next;
+  Document stamped = *value;
+  stamped.revision = next;
   std::string bytes;
   try {
-    bytes = encodeDocument(stamped);
+    bytes = RigBlob::encode(stamped);
   } catch (const std::exception& e) {
     // Satellites keep showing the last good document rather than "none".
     log(fmt::format(T::kEncodeFailed, what, e.what()));
@@ -686,13 +660,13 @@ bool RigServer::publishDocument(const std::optional<RigDocument>& value,
   return true;
 }
 
-void RigServer::publishSong(const std::optional<RigDocument>& song) {
+void RigServer::publishSong(const std::optional<RigSong>& song) {
   if (!publishDocument(song, song_, songBlob_, songRevision_, false, "song")) return;
   sendSong(peers());
   if (clock_) publishClock(*clock_, true);
 }
 
-void RigServer::publishUpcoming(const std::optional<RigDocument>& song) {
+void RigServer::publishUpcoming(const std::optional<RigSong>& song) {
   if (!publishDocument(song, upcoming_, upcomingBlob_, upcomingRevisionCounter_, true,
                        "upcoming song"))
     return;
@@ -700,7 +674,7 @@ void RigServer::publishUpcoming(const std::optional<RigDocument>& song) {
   if (clock_) publishClock(*clock_, true);
 }
 
-void RigServer::publishSetlist(const std::optional<RigDocument>& setlist) {
+void RigServer::publishSetlist(const std::optional<RigSetlistInfo>& setlist) {
   if (!publishDocument(setlist, setlist_, setlistBlob_, setlistRevision_, false, "setlist")) return;
   sendSetlist(peers());
   if (clock_) publishClock(*clock_, true);
@@ -725,7 +699,7 @@ void RigServer::sendSong(const std::vector<OSCPeer>& to) {
     else
       send(OSCMessage(RigProtocol::song, {OSCValue::nil()}), p);
   }
-  ++counters_.stateMessagesSent;
+  count(&Counters::stateMessagesSent);
 }
 
 void RigServer::sendSetlist(const std::vector<OSCPeer>& to) {
@@ -736,13 +710,13 @@ void RigServer::sendSetlist(const std::vector<OSCPeer>& to) {
     else
       send(OSCMessage(RigProtocol::setlist, {OSCValue::nil()}), p);
   }
-  ++counters_.stateMessagesSent;
+  count(&Counters::stateMessagesSent);
 }
 
 void RigServer::sendUpcoming(const std::vector<OSCPeer>& to) {
   if (to.empty() || !upcoming_ || !upcomingBlob_) return;
   for (const auto& p : to) sendChunks(RigProtocol::upcomingSongBlobLane, std::nullopt, p);
-  ++counters_.stateMessagesSent;
+  count(&Counters::stateMessagesSent);
 }
 
 void RigServer::sendMessage(const std::vector<OSCPeer>& to) {
@@ -751,7 +725,7 @@ void RigServer::sendMessage(const std::vector<OSCPeer>& to) {
                      {message_->text, message_->target ? message_->target->string() : "",
                       int32_t(message_->sequence)});
   for (const auto& p : to) send(m, p);
-  ++counters_.messagesSent;
+  count(&Counters::messagesSent);
 }
 
 const ScoreBlob* RigServer::blob(const Uuid& lane) const {
@@ -775,17 +749,27 @@ void RigServer::sendChunks(const Uuid& lane, const std::optional<std::vector<int
   }
   const bool isScore = scoreBlobs_.count(lane) > 0;
   for (int64_t i : list) {
-    if (isScore) ++counters_.scoreChunksAnswered;
+    if (isScore) count(&Counters::scoreChunksAnswered);
     send(b->message(lane, size_t(i)), to);
     if (lane == RigProtocol::songBlobLane)
-      ++counters_.songChunksSent;
+      count(&Counters::songChunksSent);
     else if (lane == RigProtocol::setlistBlobLane)
-      ++counters_.setlistChunksSent;
+      count(&Counters::setlistChunksSent);
     else if (lane == RigProtocol::upcomingSongBlobLane)
-      ++counters_.upcomingChunksSent;
+      count(&Counters::upcomingChunksSent);
     else
-      ++counters_.scoreChunksSent;
+      count(&Counters::scoreChunksSent);
   }
+}
+
+void RigServer::count(int64_t Counters::*counter) {
+  Counters next = *counters_;
+  ++(next.*counter);
+  counters_.set(next);
+}
+
+void RigServer::publishSatellites() {
+  satellitesPublished_.setIfChanged(satellites_);
 }
 
 }  // namespace tavrin

@@ -10,13 +10,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "TavrinCore/osc/NetworkName.h"
 #include "TavrinCore/osc/OSCUDPServer.h"
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/MainQueue.h"
+#include "TavrinCore/platform/Published.h"
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/rig/wire/RemoteAction.h"
 #include "TavrinCore/rig/wire/RigClock.h"
+#include "TavrinCore/rig/wire/RigSetlistInfo.h"
+#include "TavrinCore/rig/wire/RigSong.h"
 #include "TavrinCore/rig/wire/ScoreBlob.h"
 
 namespace tavrin {
@@ -53,10 +57,6 @@ struct RigMarks {
   json::Value json;
 };
 
-// A document published to satellites (song, upcoming song, setlist): its JSON
-// object; the server stamps "revision" into it.
-using RigDocument = json::Value;
-
 // The rig's end of the rig protocol, on the main thread. It owns its UDP
 // transport; pings are answered on the transport's thread, every other
 // message is carried to the main queue first.
@@ -81,7 +81,7 @@ class RigServer {
 
   // Bounds that keep a hostile network from growing the rig's tables.
   static constexpr size_t kMaxSatellites = 64;
-  static constexpr size_t kMaxNameLength = 64;  // characters of a hello's name
+  static constexpr size_t kMaxNameLength = kMaxNetworkNameCharacters;
   static constexpr size_t kMaxUploadsPerSender = 8;
   static constexpr int64_t kUploadExpiryNs = 30'000'000'000;
   // Proof attempts per satellite within kAuthWindowNs.
@@ -122,9 +122,9 @@ class RigServer {
 
   // Publishing (main thread).
   void publishClock(const RigClock& clock, bool force);
-  void publishSong(const std::optional<RigDocument>& song);
-  void publishUpcoming(const std::optional<RigDocument>& song);
-  void publishSetlist(const std::optional<RigDocument>& setlist);
+  void publishSong(const std::optional<RigSong>& song);
+  void publishUpcoming(const std::optional<RigSong>& song);
+  void publishSetlist(const std::optional<RigSetlistInfo>& setlist);
   void publishMessage(const std::optional<RigStageMessage>& message);
   void publishScores(std::map<Uuid, ScoreBlob> blobs);
   void marksChanged(const std::optional<Uuid>& player);
@@ -139,14 +139,20 @@ class RigServer {
   // State (main thread).
   const std::vector<Satellite>& satellites() const { return satellites_; }
   const std::optional<RigClock>& clock() const { return clock_; }
-  const std::optional<RigDocument>& song() const { return song_; }
-  const std::optional<RigDocument>& setlist() const { return setlist_; }
+  const std::optional<RigSong>& song() const { return song_; }
+  const std::optional<RigSong>& upcoming() const { return upcoming_; }
+  const std::optional<RigSetlistInfo>& setlist() const { return setlist_; }
   const std::optional<ScoreBlob>& songBlob() const { return songBlob_; }
   const std::optional<ScoreBlob>& setlistBlob() const { return setlistBlob_; }
   const std::optional<ScoreBlob>& upcomingBlob() const { return upcomingBlob_; }
   const std::optional<RigStageMessage>& message() const { return message_; }
-  std::optional<std::string> lastRemoteAction;
-  OSCServerState state;
+  // Observed by the network pane and the diagnostics (main thread).
+  Published<std::optional<std::string>> lastRemoteAction;
+  Published<OSCServerState> state;
+  [[nodiscard]] Subscription subscribeSatellites(
+      std::function<void(const std::vector<Satellite>&)> changed) {
+    return satellitesPublished_.subscribe(std::move(changed));
+  }
 
   struct Counters {
     int64_t remoteActionsReceived = 0, clocksSent = 0, stateMessagesSent = 0, pingsAnswered = 0,
@@ -155,8 +161,13 @@ class RigServer {
             assignsSent = 0, marksChunksSent = 0, marksUploads = 0, marksRefused = 0,
             playerDisplayUpdates = 0, playerDisplayRefused = 0, messagesSent = 0,
             unknownSenders = 0, satellitesRefused = 0;
+    bool operator==(const Counters&) const = default;
   };
-  const Counters& counters() const { return counters_; }
+  // Each counter grows by exactly 1 per event and is never reset.
+  const Counters& counters() const { return *counters_; }
+  [[nodiscard]] Subscription subscribeCounters(std::function<void(const Counters&)> changed) {
+    return counters_.subscribe(std::move(changed));
+  }
 
  private:
   struct PendingAssign {
@@ -171,12 +182,17 @@ class RigServer {
   using PlayerPick = std::optional<std::pair<Pick, Uuid>>;
 
   void handlePacket(const OSCPacket& packet, const OSCPeer& from, int64_t receivedAtNs);
+  void dispatch(const OSCMessage& m, const OSCPeer& from, int64_t receivedAtNs);
   void notePing(const OSCPeer& from, int64_t receivedAtNs, std::optional<int64_t> rtt,
                 std::optional<int64_t> offset, std::optional<bool> locked, PlayerPick pick);
   static PlayerPick playerPick(const OSCValue& v);
   Satellite* find(const OSCPeer& peer);
   void send(const OSCMessage& m, const OSCPeer& to);
   void log(const std::string& line);
+  void count(int64_t Counters::*counter);
+  // Announces the satellites when they changed; called after each step that
+  // may change them.
+  void publishSatellites();
   void rechallenge();
 
   void handleHello(const OSCMessage& m, const OSCPeer& from, int64_t now);
@@ -201,7 +217,8 @@ class RigServer {
   const ScoreBlob* blob(const Uuid& lane) const;
   std::vector<OSCPeer> peers() const;
   OSCMessage welcome(const std::string& nonce) const;
-  bool publishDocument(const std::optional<RigDocument>& value, std::optional<RigDocument>& held,
+  template <class Document>
+  bool publishDocument(const std::optional<Document>& value, std::optional<Document>& held,
                        std::optional<ScoreBlob>& heldBlob, uint32_t& revision, bool upcoming,
                        const char* what);
 
@@ -216,21 +233,20 @@ class RigServer {
   std::map<std::string, Upload> putAssemblies_;
   std::map<OSCPeer, std::vector<int64_t>> authAttempts_;
   std::optional<RigClock> clock_;
-  std::optional<RigDocument> song_, upcoming_, setlist_;
+  std::optional<RigSong> song_, upcoming_;
+  std::optional<RigSetlistInfo> setlist_;
   std::optional<ScoreBlob> songBlob_, upcomingBlob_, setlistBlob_;
   std::map<Uuid, ScoreBlob> scoreBlobs_;
   std::optional<RigStageMessage> message_;
   uint32_t songRevision_ = 0, setlistRevision_ = 0, upcomingRevisionCounter_ = 0, sequence_ = 0;
   int64_t lastClockSentNs_ = 0;
   bool everSentClock_ = false;
-  Counters counters_;
+  Published<Counters> counters_;
+  Published<std::vector<Satellite>> satellitesPublished_;
 };
 
 // Remote commands that the stage may never run, whatever the command table
 // says: application commands ("app.") and two fixed ids.
 bool remoteCommandAllowed(const std::string& id);
-
-// Cuts a name from the network to kMaxNameLength characters of valid UTF-8.
-std::string capName(const std::string& name, size_t maxCharacters);
 
 }  // namespace tavrin

@@ -18,10 +18,11 @@
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/rig/RigServer.h"
 #include "TavrinCore/rig/wire/RigClock.h"
+#include "TavrinCore/rig/wire/RigPosition.h"
+#include "TavrinCore/rig/wire/RigSetlistInfo.h"
+#include "TavrinCore/rig/wire/RigSong.h"
 #include "TavrinCore/satellite/ClockOffsetEstimator.h"
-#include "TavrinCore/satellite/RigPosition.h"
-#include "TavrinCore/satellite/RigSetlistInfo.h"
-#include "TavrinCore/satellite/RigSong.h"
+#include "TavrinCore/satellite/RigPlayerReading.h"
 #include "TavrinCore/scores/ScoreDocument.h"
 
 namespace tavrin {

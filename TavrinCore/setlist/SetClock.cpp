@@ -196,29 +196,6 @@ SetClockReadout SetClock::readout(std::time_t now, std::optional<double> sinceSt
   return out;
 }
 
-SetClockReadout SetClock::readout(const std::optional<RigShowPosition>& position,
-                                  const std::optional<RigShowSetlist>& setlist, std::time_t now,
-                                  const TimeZone& calendar) {
-  const std::optional<int64_t> curfew = setlist ? setlist->curfewMinute : std::nullopt;
-  if (!position) return readout(now, std::nullopt, std::nullopt, std::nullopt, curfew, calendar);
-
-  std::optional<double> sinceStart;
-  if (position->setStartHostNs != 0 && position->rigHostNs >= position->setStartHostNs) {
-    sinceStart = static_cast<double>(position->rigHostNs - position->setStartHostNs) / 1e9;
-  }
-  double songLeft = finiteOrZero(position->endSeconds - position->seconds);
-  if (songLeft < 0) songLeft = 0;
-  double later = 0;
-  if (setlist && position->songIndex >= 0) {
-    const auto first = static_cast<size_t>(position->songIndex) + 1;
-    for (size_t i = first; i < setlist->entries.size(); ++i) {
-      const double s = finiteOrZero(setlist->entries[i].seconds);
-      if (s > 0) later += s;
-    }
-  }
-  return readout(now, sinceStart, songLeft, later, curfew, calendar);
-}
-
 }  // namespace tavrin
 
 size_t std::hash<tavrin::SetClockReadout>::operator()(

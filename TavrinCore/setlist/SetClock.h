@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "TavrinCore/platform/TimeZone.h"
-#include "TavrinCore/rig/wire/RigShowReading.h"
 
 namespace tavrin {
 
@@ -51,9 +50,6 @@ double secondsToCurfew(int64_t minute, std::time_t now, const TimeZone& calendar
 SetClockReadout readout(std::time_t now, std::optional<double> sinceStart,
                         std::optional<double> songLeft, std::optional<double> laterSeconds,
                         std::optional<int64_t> curfewMinute, const TimeZone& calendar);
-SetClockReadout readout(const std::optional<RigShowPosition>& position,
-                        const std::optional<RigShowSetlist>& setlist, std::time_t now,
-                        const TimeZone& calendar);
 
 }  // namespace SetClock
 

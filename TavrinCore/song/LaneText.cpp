@@ -107,6 +107,11 @@ std::vector<std::pair<int64_t, std::string_view>> splitLines(std::string_view te
   size_t lineStart = 0;
   size_t at = 0;
   while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80 && (byte < 0x0A || byte > 0x0D)) {
+      ++at;
+      continue;
+    }
     const text::CodePoint cp = text::decodeAt(text, at);
     const size_t length = cp.end > at ? cp.end - at : 1;
     if (text::isLineBreak(cp.value)) {
@@ -462,8 +467,10 @@ std::string LaneText::position(int64_t tick, const TempoMap& map) {
 }
 
 std::vector<LaneText::Line> LaneText::lines(std::string_view text, const TempoMap& map) {
+  const auto split = splitLines(text);
   std::vector<Line> out;
-  for (const auto& [number, raw] : splitLines(text)) {
+  out.reserve(split.size());
+  for (const auto& [number, raw] : split) {
     std::string_view line = text::trimmedBlanks(raw);
     if (isCommentOrEmpty(line)) continue;
     bool disabled = false;
@@ -559,8 +566,10 @@ std::vector<ActionMarker> LaneText::parseMarkers(std::string_view text, const Te
                                                  const std::vector<SongPart>& parts,
                                                  const std::vector<ActionMarker>& existing) {
   std::vector<bool> used(existing.size(), false);
+  const auto read = lines(text, map);
   std::vector<ActionMarker> out;
-  for (const auto& line : lines(text, map)) {
+  out.reserve(read.size());
+  for (const auto& line : read) {
     std::string_view rest = line.rest;
     std::string_view name;
     if (const size_t at = rest.find("//"); at != std::string_view::npos) {
@@ -578,8 +587,10 @@ std::vector<ActionMarker> LaneText::parseMarkers(std::string_view text, const Te
     }
     out.push_back(std::move(marker));
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const ActionMarker& a, const ActionMarker& b) { return a.tick < b.tick; });
+  const auto byTick = [](const ActionMarker& a, const ActionMarker& b) { return a.tick < b.tick; };
+  // Lanes are almost always written in order; sorting then only moves every marker twice.
+  if (!std::is_sorted(out.begin(), out.end(), byTick))
+    std::stable_sort(out.begin(), out.end(), byTick);
   return out;
 }
 
@@ -607,7 +618,8 @@ MarkerAction LaneText::readAction(std::string_view text, int64_t line,
                                   const std::vector<SongPart>& parts) {
   const auto w = split(text, ' ', false);
   if (w.empty()) fail(line, T::kExpectedAction);
-  const std::string k = asciiLower(w[0]);
+  const std::string lowered = asciiLower(w[0]);
+  const std::string_view k = lowered;  // compares by length first, unlike std::string == char*
   if (k == "stop") {
     if (w.size() == 1) return MarkerAction{MarkerAction::Stop{}};
     size_t at = 1;

@@ -8,7 +8,9 @@
 
 #include "TavrinCore/commands/CommandTable.h"
 #include "TavrinCore/mapping/MappingResolution.h"
+#include "TavrinCore/midi/MIDIControlInput.h"
 #include "TavrinCore/midi/MIDIFile.h"
+#include "TavrinCore/platform/midi/LoopbackMIDI.h"
 
 using namespace tavrin;
 
@@ -111,5 +113,38 @@ void BM_ResolutionMerge600(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ResolutionMerge600)->Unit(benchmark::kMicrosecond);
+
+// The control input's receive path for one word from an echo-checked source
+// (name look-up, echo scan of a full sent log, parse, traffic count), the
+// events handed to an empty callback.
+void BM_ControlInputReceiveWord(benchmark::State& state) {
+  ManualHostClock clock(1'000'000'000);
+  MainQueue queue(clock);
+  LoopbackMIDISystem system(clock);
+  system.addDevice("Synth", {"Synth Port"}, {"Synth Port"});
+  const MIDIEndpointRef synth = system.endpointNamed("Synth", "Synth Port");
+  MIDIControlInput input(system, queue, "Pellion Control In");
+  input.sharingOutputs = [&] {
+    return MIDIControlInput::sourcesSharingDevices(system, {{synth, "Sends"}});
+  };
+  input.prefs.set({MIDISystem::stableID("Synth", "Synth Port"), "Synth Port"}, true);
+  MIDISentLog log;
+  for (int i = 0; i < MIDISentLog::kSlots; ++i)
+    log.note(0x20900000u | static_cast<uint32_t>(i), 1'000'000'000);
+  input.setEchoLog(&log);
+  int64_t events = 0;
+  input.onEvents = [&](const MIDIControlInput::Events& batch) {
+    events += static_cast<int64_t>(batch.size());
+  };
+  input.start({});
+  const MIDIPacket packet{1'000'000'000, 1, {0x20B0407F, 0}};
+  const MIDIEventList list{0, synth, MIDISystem::stableID("Synth", "Synth Port"), {&packet, 1}};
+  for (auto _ : state) input.receive(list);
+  benchmark::DoNotOptimize(events);
+  state.counters["share of 320us"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 320e-6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ControlInputReceiveWord);
 
 }  // namespace

@@ -23,7 +23,7 @@ RigSong bigSong() {
   song.name = "Big";
   song.tempoMap = TempoMap(tempo, {MeterEvent{}});
   for (int i = 0; i < 200; ++i)
-    song.parts.push_back({"Part", int64_t{i} * 19200, int64_t{i + 1} * 19200});
+    song.parts.push_back({Uuid(), "Part", int64_t{i} * 19200, int64_t{i + 1} * 19200, {}, {}});
   song.endSeconds = song.lengthSeconds = song.tempoMap.seconds(int64_t{200} * 19200);
   return song;
 }

@@ -388,3 +388,28 @@ TEST(SongLibraryStore, NotingAShow) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+// Dates come from a file anyone may hand over; those the clock cannot hold read as absent
+// instead of overflowing.
+TEST(SongLibraryDates, ReadOnlyDatesTheClockCanHold) {
+  const struct {
+    const char* text;
+    bool reads;
+  } cases[] = {
+      {"2024-05-01T20:15:00Z", true},  {"1700-01-01T00:00:00Z", true},
+      {"2261-12-31T23:59:59Z", true},  {"1699-12-31T23:59:59Z", false},
+      {"2262-01-01T00:00:00Z", false}, {"9999-12-31T23:59:59Z", false},
+      {"2024-02-30T00:00:00Z", false}, {"2024-05-01 20:15:00Z", false},
+  };
+  for (const auto& c : cases) {
+    const auto date = parseIsoDate(c.text);
+    EXPECT_EQ(date.has_value(), c.reads) << c.text;
+    if (date) {
+      EXPECT_EQ(isoDate(*date), c.text);
+    }
+  }
+}
+
+}  // namespace tavrin

@@ -210,3 +210,48 @@ TEST(MappingResolution, ClashShadowAndInvocations) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+TEST(MappingResolution, CheatSheetListsKeysAndMIDIByGroup) {
+  auto placed = [](const char* id, const char* title, MenuID menu, int64_t order,
+                   std::optional<KeyBinding> key,
+                   std::optional<std::string> submenu = std::nullopt) {
+    Command c;
+    c.id = id;
+    c.title = title;
+    c.defaultKey = key;
+    c.key = key;
+    c.menu = MenuPlacement{menu, 0, order, std::move(submenu), 0, 0};
+    return c;
+  };
+  const KeyBinding save("s", KeyBinding::command);
+  const KeyBinding space(KeyBinding::Key::named_(KeyBinding::Key::Named::space), 0);
+  Command retired =
+      placed("old.thing", "Old", MenuID::transport, 9, KeyBinding("o", KeyBinding::command));
+  retired.category = CommandCategory::retired;
+  const CommandTable table({
+      placed("transport.toggle-play", "Play", MenuID::transport, 1, space),
+      placed("transport.count-two", "Two Bars", MenuID::transport, 2, std::nullopt, "Count-In"),
+      placed("transport.loop-off", "Loop Off", MenuID::transport, 3, std::nullopt, "Loop"),
+      placed("transport.unbound", "Nothing", MenuID::transport, 4, std::nullopt),
+      placed("file.save", "Save", MenuID::file, 1, save),
+      retired,
+  });
+  MappingLayer mac;
+  const MIDITrigger pad(MIDITrigger::Message::note(36), 10);
+  const MIDITrigger button(MIDITrigger::Message::controlChange(20), std::nullopt);
+  mac.assign(pad, "transport.count-two");
+  mac.assign(button, "transport.count-two");
+  mac.assign(MIDITrigger(MIDITrigger::Message::controlChange(21), std::nullopt),
+             "transport.loop-off");
+  mac.setKey(std::nullopt, "transport.loop-off");
+  const MappingResolution r(table, mac, {});
+  const std::string expected = "FILE\n" + save.display() + "\tSave\n\nTRANSPORT\n" +
+                               space.display() + "\tPlay\n\tCount-In \u25B8 Two Bars\t" +
+                               pad.display() + ", " + button.display() + "\n\tLoop Off\tCC 21";
+  EXPECT_EQ(r.cheatSheet(), expected);
+  EXPECT_EQ(MappingResolution(CommandTable(std::vector<Command>{}), mac, {}).cheatSheet(), "");
+}
+
+}  // namespace tavrin

@@ -115,3 +115,59 @@ TEST(FinderTarget, Spellings) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+TEST(FinderTarget, LocationsToReveal) {
+  using FT = FinderTarget;
+  namespace fs = std::filesystem;
+  std::vector<SetlistEntry> entries(2);
+  entries[0].path = "Songs/Opener/Opener.zuvoror";
+  entries[1].path = "/elsewhere/Closer";
+  const fs::path show = "/shows/Tour/Tour.show";
+  const fs::path song = "/shows/Tour/Songs/Opener";
+  struct Case {
+    const char* name;
+    FT target;
+    std::optional<fs::path> songFolder;
+    std::optional<fs::path> setlist;
+    std::optional<fs::path> expected;
+  };
+  const Case cases[] = {
+      {"relative file", FT::songFile("Audio/Kick.wav"), song, show, song / "Audio/Kick.wav"},
+      {"relative file without a song", FT::songFile("Audio/Kick.wav"), std::nullopt, show,
+       std::nullopt},
+      {"absolute file", FT::songFile("/samples/Kick.wav"), std::nullopt, show,
+       fs::path("/samples/Kick.wav")},
+      {"climbing out of the song", FT::songFile("Audio/../../../secret"), song, show, std::nullopt},
+      {"entry naming a song file", FT::entryFolder(0), song, show,
+       fs::path("/shows/Tour/Songs/Opener")},
+      {"entry naming a folder", FT::entryFolder(1), song, show, fs::path("/elsewhere/Closer")},
+      {"entry past the end", FT::entryFolder(2), song, show, std::nullopt},
+      {"entry without a setlist file", FT::entryFolder(0), song, std::nullopt, std::nullopt},
+      {"song folder", FT::songFolder(), song, show, song},
+      {"no song folder", FT::songFolder(), std::nullopt, show, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.target.url(c.songFolder, c.setlist, entries), c.expected);
+  }
+}
+
+TEST(FinderTarget, AudioPathOfTracksAndRegions) {
+  Track track;
+  track.audio.path = "Audio/Bass.wav";
+  AudioRegion own;
+  own.id = Uuid::random();
+  own.file = AudioFileRef{"Audio/Bass take 2.wav", 48000, 10, 1};
+  AudioRegion plain;
+  plain.id = Uuid::random();
+  track.regions = {own, plain};
+  EXPECT_EQ(FinderTarget::audioPath(track, own.id), "Audio/Bass take 2.wav");
+  EXPECT_EQ(FinderTarget::audioPath(track, plain.id), "Audio/Bass.wav");
+  EXPECT_EQ(FinderTarget::audioPath(track, std::nullopt), "Audio/Bass.wav");
+  track.audio.path.clear();
+  EXPECT_EQ(FinderTarget::audioPath(track, plain.id), std::nullopt);
+}
+
+}  // namespace tavrin

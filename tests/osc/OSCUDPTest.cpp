@@ -189,3 +189,37 @@ TEST(OSCUDP, ClientStopAfterSendsItsLastPacketAndDropsLaterOnes) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+TEST(OSCUDP, AClientReachesAServiceTheBrowserFound) {
+  InProcessServiceDirectory directory;
+  auto advertiser = directory.makeAdvertiser();
+  ServerFixture f;
+  advertiser->advertise("Stage Rig", "_tavrin._udp", f.port);
+  std::vector<FoundService> found;
+  auto browsing = directory.browse(
+      "_tavrin._udp", [&](const std::vector<FoundService>& l) { found = l; }, nullptr);
+  ASSERT_EQ(found.size(), 1u);
+
+  test::Waiter clientWaiter;
+  std::vector<OSCClientState> states;
+  OSCUDPClient client(found[0], directory);
+  client.setOnState(
+      [&](const OSCClientState& s) { clientWaiter.update([&] { states.push_back(s); }); });
+  client.start();
+  ASSERT_TRUE(clientWaiter.waitFor([&] { return states.size() >= 2; }));
+  EXPECT_EQ(states[1].kind, OSCClientState::Kind::ready);
+  client.send(OSCMessage("/found", {int32_t(7)}));
+  ASSERT_TRUE(f.waitMessages(1));
+  EXPECT_EQ(f.got.messages[0].first.address, "/found");
+
+  // The rig goes away: the next start reports that the service is gone.
+  advertiser->withdraw();
+  client.start();
+  ASSERT_TRUE(clientWaiter.waitFor([&] { return states.size() >= 4; }));
+  EXPECT_EQ(states[3], (OSCClientState{OSCClientState::Kind::failed,
+                                       "OSC: the service \"Stage Rig\" could not be found"}));
+}
+
+}  // namespace tavrin

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -23,9 +24,38 @@ TEST(Uuid, PrintsUpperCaseAndParsesEitherCase) {
                        "G621E1F8-C36C-495A-93FC-0C247A3E6E5F",
                        "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0"};
   for (const char* text : bad) EXPECT_EQ(Uuid::parse(text), std::nullopt) << text;
+}
+
+TEST(Uuid, RandomIdsAreVersionFourAndNeverRepeatAcrossPoolsAndForks) {
+  // Enough ids to refill the per-thread pool several times.
   std::set<Uuid> seen;
-  for (int i = 0; i < 100; ++i) seen.insert(Uuid::random());
-  EXPECT_EQ(seen.size(), 100u);
+  for (int i = 0; i < 2000; ++i) {
+    const Uuid u = Uuid::random();
+    EXPECT_EQ(u.bytes[6] >> 4, 4);
+    EXPECT_EQ(u.bytes[8] >> 6, 2);
+    seen.insert(u);
+  }
+  EXPECT_EQ(seen.size(), 2000u);
+
+  // A forked child draws fresh randomness instead of the ids the parent hands out next.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const Uuid u = Uuid::random();
+    const ssize_t wrote = ::write(fds[1], u.bytes.data(), u.bytes.size());
+    ::_exit(wrote == 16 ? 0 : 1);
+  }
+  const Uuid mine = Uuid::random();
+  Uuid childs;
+  ASSERT_EQ(::read(fds[0], childs.bytes.data(), childs.bytes.size()), 16);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_NE(childs, mine);
+  EXPECT_EQ(childs.bytes[6] >> 4, 4);
 }
 
 TEST(EngineLog, LineHasTimeOfDayWithMilliseconds) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavrinCore/mapping/RemoteCommands.h"
 #include "TavrinCore/platform/MainQueue.h"
 #include "TavrinCore/rig/RigEngine.h"
 
@@ -9,14 +10,24 @@ namespace tavrin::test {
 // Setlist edits are saved after the engine's 1 s debounce, as the real one does.
 class FakeEngine : public RigEngine {
  public:
-  explicit FakeEngine(MainQueue& main) : main_(main) {}
+  explicit FakeEngine(MainQueue& main) : main_(main) {
+    commandState.hasSong = true;
+    dispatcher.state = [this] { return std::make_shared<const CommandState>(commandState); };
+    dispatcher.bind("transport.toggle-play",
+                    [this](const auto&) { commandsRun.emplace_back("transport.toggle-play"); });
+    dispatcher.bind("app.quit", [this](const auto&) { commandsRun.emplace_back("app.quit"); });
+  }
 
   RigClock clock;
-  std::optional<RigDocument> song, upcoming, setlist;
+  std::optional<RigSong> song, upcoming;
+  std::optional<RigSetlistInfo> setlist;
   std::optional<RigStageMessage> message;
   std::map<Uuid, ScoreBlob> scores;
   std::map<Uuid, std::map<Uuid, ScoreBlob>> marks;
-  std::vector<RemoteAction> performed;
+  std::vector<RemoteAction> performed;  // handed to the engine
+  CommandDispatcher dispatcher{CommandTable::all()};
+  CommandState commandState;
+  std::vector<CommandInvocation> commandsRun;  // through the dispatcher
   std::vector<RigMarks> accepted;
   // The show's players' display settings, and the saved copy.
   std::map<Uuid, RigDisplayUpdate> players;
@@ -24,16 +35,17 @@ class FakeEngine : public RigEngine {
   int saves = 0;
 
   RigClock rigClock() override { return clock; }
-  std::optional<RigDocument> rigSong() override { return song; }
-  std::optional<RigDocument> rigUpcomingSong() override { return upcoming; }
-  std::optional<RigDocument> rigSetlistInfo() override { return setlist; }
+  std::optional<RigSong> rigSong() override { return song; }
+  std::optional<RigSong> rigUpcomingSong() override { return upcoming; }
+  std::optional<RigSetlistInfo> rigSetlistInfo() override { return setlist; }
   std::optional<RigStageMessage> stageMessage() override { return message; }
   std::map<Uuid, ScoreBlob> scoreBlobs() override { return scores; }
   std::map<Uuid, ScoreBlob> marksBlobs(const Uuid& p) override { return marks[p]; }
+  // As the application wires it: commands through the remote gate of the
+  // dispatcher, every other action to the engine.
   void performRemote(const RemoteAction& a) override {
-    // The stage gate of the command dispatcher: no application commands.
-    if (a.kind == RemoteAction::Kind::command && a.id.starts_with("app.")) return;
-    performed.push_back(a);
+    RemoteCommands::perform(dispatcher, a,
+                            [this](const RemoteAction& x) { performed.push_back(x); });
   }
   void applyPlayerDisplay(const RigDisplayUpdate& u) override {
     auto it = players.find(u.playerID);

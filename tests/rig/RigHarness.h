@@ -10,6 +10,27 @@
 
 namespace tavrin::test {
 
+// Small documents for the rig to publish.
+inline RigSong rigSong(std::string name, double endSeconds = 0) {
+  RigSong s;
+  s.id = Uuid::random();
+  s.name = std::move(name);
+  s.endSeconds = endSeconds;
+  s.lengthSeconds = endSeconds;
+  return s;
+}
+inline RigSetlistInfo rigSetlist(std::string name, const std::vector<std::string>& titles = {}) {
+  RigSetlistInfo info;
+  info.name = std::move(name);
+  for (const auto& t : titles) {
+    RigSetlistEntry e;
+    e.id = Uuid::random();
+    e.title = t;
+    info.entries.push_back(e);
+  }
+  return info;
+}
+
 // A rig server on loopback with a manual clock and a main queue the test
 // pumps: every datagram hops to the main queue, and the test runs it there.
 struct RigHarness {

@@ -25,9 +25,8 @@ struct PublisherHarness {
 
   PublisherHarness() {
     main.setWakeUp([this] { wake.update([&] { ++posts; }); });
-    engine->setlist =
-        json::Value{{"name", "Friday"}, {"entries", json::Value::array({{{"title", "Opener"}}})}};
-    engine->song = json::Value{{"name", "Opener"}, {"endSeconds", 200.0}};
+    engine->setlist = test::rigSetlist("Friday", {"Opener"});
+    engine->song = test::rigSong("Opener", 200.0);
     publisher.server().transport().setBindAddress("127.0.0.1");
     publisher.server().allowRemoteControl = true;
     publisher.server().setPassphrase("backstage");
@@ -54,7 +53,7 @@ TEST(RigPublisher, APythonSatelliteFollowsTheRigEndToEnd) {
   const Uuid player = Uuid::random();
   const Uuid lane = Uuid::random();
   h.engine->marks[player][lane] = ScoreBlob::fromJson("{}");
-  h.engine->upcoming = json::Value{{"name", "Second / Encore"}};
+  h.engine->upcoming = test::rigSong("Second / Encore");
   h.engine->changed.emit();
   h.main.runDue();
   test::Subprocess sat({"/usr/bin/python3",
@@ -119,7 +118,12 @@ TEST(RigPublisher, OscsendControlsTheRigOnlyWhenAllowed) {
   EXPECT_EQ(h.engine->performed[0].kind, RemoteAction::Kind::play);
   oscsend({"/tavrin/command/app.quit", "i", "1"});
   EXPECT_EQ(h.engine->performed.size(), 1u);
+  EXPECT_TRUE(h.engine->commandsRun.empty());
   EXPECT_GE(h.publisher.server().counters().refusedActions, 2);
+  // A stage command runs once, through the dispatcher, never as an engine action.
+  oscsend({"/tavrin/command/transport.toggle-play", "i", "1"});
+  EXPECT_EQ(h.engine->commandsRun, std::vector<CommandInvocation>{{"transport.toggle-play"}});
+  EXPECT_EQ(h.engine->performed.size(), 1u);
 }
 
 TEST(RigPublisher, ClocksFollowTheTimerAndChangesAtOnce) {
@@ -138,10 +142,23 @@ TEST(RigPublisher, ClocksFollowTheTimerAndChangesAtOnce) {
   EXPECT_EQ(h.publisher.server().counters().clocksSent - clocksBefore, 4);
   EXPECT_EQ(h.publisher.server().clock()->anchorSeconds, 42.0);
   // A change the engine announces republishes the documents.
-  h.engine->song = json::Value{{"name", "Second"}};
+  RigSong second = test::rigSong("Second");
+  const ScoreLane loaded(Uuid::random(), "Bass", "Bass.pdf", {}, 0, {}, std::nullopt);
+  const ScoreLane failed(Uuid::random(), "Keys", "Keys.musicxml", {}, 0, {}, std::nullopt);
+  second.scoreLanes = {RigScoreLane::make(loaded, 99, 99),
+                       RigScoreLane::make(failed, 0, 0, "The file is missing")};
+  h.engine->scores[loaded.id] = ScoreBlob::fromJson(std::string(5000, 'x'));
+  h.engine->song = second;
   h.engine->changed.emit();
   h.main.runDue();
-  EXPECT_EQ((*h.publisher.server().song())["name"], "Second");
+  const auto& published = *h.publisher.server().song();
+  EXPECT_EQ(published.name, "Second");
+  // Each lane names the blob the rig holds for it.
+  EXPECT_EQ(published.scoreLanes[0].hash, h.engine->scores[loaded.id].hash);
+  EXPECT_EQ(published.scoreLanes[0].chunkCount, int64_t(h.engine->scores[loaded.id].count()));
+  EXPECT_EQ(published.scoreLanes[1].hash, 0u);
+  EXPECT_EQ(published.scoreLanes[1].chunkCount, 0);
+  EXPECT_EQ(published.scoreLanes[1].error, "The file is missing");
   // Ten seconds of silence and the satellite is pruned.
   h.main.advance(h.clock, 10.6);
   EXPECT_TRUE(h.publisher.server().satellites().empty());

@@ -51,8 +51,8 @@ std::string nonceOf(const std::vector<OSCMessage>& ms) {
 TEST(RigServer, WelcomesASatelliteWithTheHeldDocuments) {
   RigHarness h;
   std::string longName(100, 'n');
-  h.server.publishSetlist(json::Value{{"name", "Friday/Late"}, {"entries", json::Value::array()}});
-  h.server.publishSong(json::Value{{"name", "Opener"}, {"endSeconds", 210.5}});
+  h.server.publishSetlist(test::rigSetlist("Friday/Late"));
+  h.server.publishSong(test::rigSong("Opener", 210.5));
   RigClock clock;
   h.server.publishClock(clock, false);
   h.server.marksIndex = [](const Uuid&) { return std::map<Uuid, ScoreBlob>{}; };
@@ -105,7 +105,7 @@ TEST(RigServer, RemoteControlIsClosedUntilTurnedOnWithAPassphraseAndProof) {
   act(play);  // closed by default
   EXPECT_TRUE(performed.empty());
   EXPECT_EQ(h.server.counters().refusedActions, 1);
-  EXPECT_FALSE(h.server.lastRemoteAction);
+  EXPECT_FALSE(*h.server.lastRemoteAction);
 
   h.server.allowRemoteControl = true;
   act(play);  // on, but no passphrase set: still closed
@@ -119,7 +119,7 @@ TEST(RigServer, RemoteControlIsClosedUntilTurnedOnWithAPassphraseAndProof) {
   EXPECT_NE(fresh, nonce);
   act(play);
   EXPECT_TRUE(performed.empty());
-  EXPECT_EQ(*h.server.lastRemoteAction, "Play from Keys refused (no passphrase proof)");
+  EXPECT_EQ(**h.server.lastRemoteAction, "Play from Keys refused (no passphrase proof)");
 
   // A proof for the old nonce fails; the fresh one passes.
   sat.send(OSCMessage(RigProtocol::auth, {RigAuth::proof(nonce, "green room")}));
@@ -134,7 +134,7 @@ TEST(RigServer, RemoteControlIsClosedUntilTurnedOnWithAPassphraseAndProof) {
   act(play);
   ASSERT_EQ(performed.size(), 1u);
   EXPECT_EQ(performed[0], RemoteAction::simple(RemoteAction::Kind::play));
-  EXPECT_EQ(*h.server.lastRemoteAction, "Play from Keys");
+  EXPECT_EQ(**h.server.lastRemoteAction, "Play from Keys");
   // Application commands never run from the stage.
   act(OSCMessage("/tavrin/command/app.quit", {1}));
   EXPECT_EQ(performed.size(), 1u);
@@ -173,8 +173,19 @@ TEST(RigServer, ProofAttemptsAreRateLimitedPerSatellite) {
 
 TEST(RigServer, PingsAreAnsweredAtOnceAndSilentSatellitesPruned) {
   RigHarness h;
+  // The network pane watches the satellites and the counters.
+  std::vector<size_t> satelliteCounts;
+  auto watchSatellites =
+      h.server.subscribeSatellites([&](const std::vector<RigServer::Satellite>& list) {
+        satelliteCounts.push_back(list.size());
+      });
+  std::vector<int64_t> pingCounts;
+  auto watchCounters = h.server.subscribeCounters(
+      [&](const RigServer::Counters& c) { pingCounts.push_back(c.pingsAnswered); });
   FakeSatellite sat(h.port);
   join(h, sat);
+  ASSERT_FALSE(satelliteCounts.empty());
+  EXPECT_EQ(satelliteCounts.front(), 1u);
   drain(h, sat);
   sat.send(OSCMessage(RigProtocol::ping, {2.5f, int64_t(5000), int64_t(-7), true}));
   auto pong = sat.receive();
@@ -198,6 +209,11 @@ TEST(RigServer, PingsAreAnsweredAtOnceAndSilentSatellitesPruned) {
   h.clock.advanceNanos(1);
   h.server.prune();
   EXPECT_TRUE(h.server.satellites().empty());
+  EXPECT_EQ(satelliteCounts.back(), 0u);
+  // Every event notifies once; a counter only ever grows by 1.
+  ASSERT_FALSE(pingCounts.empty());
+  EXPECT_EQ(pingCounts.back(), h.server.counters().pingsAnswered);
+  for (size_t i = 1; i < pingCounts.size(); ++i) EXPECT_LE(pingCounts[i] - pingCounts[i - 1], 1);
 }
 
 TEST(RigServer, ClockGoesOutOnChangeForceAndHeartbeat) {
@@ -281,15 +297,24 @@ TEST(RigServer, StrangersGetNoDocumentsAndRequestsAreAnsweredOnce) {
 
 TEST(RigServer, ADocumentThatCannotBeEncodedKeepsThePreviousOne) {
   RigHarness h;
-  h.server.publishSong(json::Value{{"name", "Good"}});
+  const RigSong good = test::rigSong("Good");
+  h.server.publishSong(good);
   const auto blob = h.server.songBlob();
-  h.server.publishSong(json::Value{{"name", "Bad"}, {"endSeconds", std::nan("")}});
+  RigSong bad = test::rigSong("Bad");
+  bad.endSeconds = std::nan("");
+  h.server.publishSong(bad);
   EXPECT_EQ(h.server.songBlob(), blob);
-  EXPECT_EQ((*h.server.song())["name"], "Good");
+  EXPECT_EQ(h.server.song()->name, "Good");
   ASSERT_EQ(h.logs.size(), 1u);
+  RigSong badText = test::rigSong("Bad \xff text");
+  h.server.publishSong(badText);
+  EXPECT_EQ(h.server.song()->name, "Good");
+  EXPECT_EQ(h.logs.size(), 2u);
   // The same content with another revision is no change.
-  h.server.publishSong(json::Value{{"name", "Good"}, {"revision", 77}});
-  EXPECT_EQ((*h.server.song())["revision"], 1);
+  RigSong again = good;
+  again.revision = 77;
+  h.server.publishSong(again);
+  EXPECT_EQ(h.server.song()->revision, 1u);
 }
 
 }  // namespace tavrin

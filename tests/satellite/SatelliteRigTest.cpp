@@ -92,11 +92,13 @@ TEST(SatelliteSelfTest, JoinsTheRigAssemblesEveryLaneAndFollowsPlay) {
   const ScoreBlob part = ScoreBlob::fromJson(docs::pdfJson(3, 1, 24, 20'000).dump());
   ASSERT_GT(part.count(), 10u);
   show.engine->scores = {{piano, score}, {bass, part}};
-  show.engine->setlist = docs::setlistJson("Friday", 2);
-  show.engine->song = docs::songJson(docs::songId(1), "Opener", 0,
-                                     {docs::laneJson(piano, "Piano", "piano.musicxml", score),
-                                      docs::laneJson(bass, "Bass", "bass.pdf", part)});
-  show.engine->upcoming = docs::songJson(docs::songId(2), "Closer", 1, {});
+  show.engine->setlist = RigSetlistInfo::decode(json::Reader(docs::setlistJson("Friday", 2)));
+  show.engine->song = RigSong::decode(
+      json::Reader(docs::songJson(docs::songId(1), "Opener", 0,
+                                  {docs::laneJson(piano, "Piano", "piano.musicxml", score),
+                                   docs::laneJson(bass, "Bass", "bass.pdf", part)})));
+  show.engine->upcoming =
+      RigSong::decode(json::Reader(docs::songJson(docs::songId(2), "Closer", 1, {})));
   RigClock& c = show.engine->clock;
   c.generation = 1;
   c.songIndex = 0;
@@ -153,7 +155,7 @@ TEST(SatelliteSelfTest, MarksTravelBothWays) {
   Show show;
   test::TempDir dir;
   const Uuid me = docs::playerId(1), lane = docs::laneId(3);
-  show.engine->setlist = docs::setlistJson("Friday", 2);
+  show.engine->setlist = RigSetlistInfo::decode(json::Reader(docs::setlistJson("Friday", 2)));
   show.publisher.start(0, false);
   // The rig's marks store stands in here: uploads become sidecar files.
   show.publisher.server().onMarksUpload = [&](const RigMarks& m, const RigServer::Satellite&) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TavrinCore/rig/wire/RigSetClock.h"
 #include "TavrinCore/setlist/SetClock.h"
 
 namespace tavrin {
@@ -143,15 +144,30 @@ TEST(SetClock, CurfewMinutesFromPeersStayInTheDay) {
   }
 }
 
+RigPosition reading(double seconds, double endSeconds, int32_t songIndex, int64_t rigHostNs,
+                    int64_t setStartHostNs) {
+  RigPosition p;
+  p.seconds = seconds;
+  p.endSeconds = endSeconds;
+  p.songIndex = songIndex;
+  p.rigHostNs = rigHostNs;
+  p.setStartHostNs = setStartHostNs;
+  return p;
+}
+
 TEST(SetClock, ReadsARigPosition) {
-  RigShowSetlist setlist;
-  setlist.entries = {{200}, {100}, {-50}, {30}};
+  RigSetlistInfo setlist;
+  for (double seconds : {200.0, 100.0, -50.0, 30.0}) {
+    RigSetlistEntry e;
+    e.seconds = seconds;
+    setlist.entries.push_back(e);
+  }
   setlist.curfewMinute = 1380;
   const std::time_t now = at(22, 0, 0);
 
   struct Case {
     const char* name;
-    std::optional<RigShowPosition> position;
+    std::optional<RigPosition> position;
     bool withSetlist;
     std::optional<std::string> sinceStart;
     std::optional<std::string> timeLeft;
@@ -160,33 +176,27 @@ TEST(SetClock, ReadsARigPosition) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {"no position", std::nullopt, true, {}, {}, "-1:00:00"},
-      {"first song", RigShowPosition{50, 200, 0, 5'000'000'000, 1'000'000'000}, true, "0:00:04",
-       "-0:04:40", "-1:00:00"},
-      {"set not started",
-       RigShowPosition{50, 200, 0, 5'000'000'000, 0},
-       true,
-       {},
-       "-0:04:40",
+      {"first song", reading(50, 200, 0, 5'000'000'000, 1'000'000'000), true, "0:00:04", "-0:04:40",
        "-1:00:00"},
-      {"reading before the set start",
-       RigShowPosition{0, 10, 3, 1, 2},
+      {"set not started", reading(50, 200, 0, 5'000'000'000, 0), true, {}, "-0:04:40", "-1:00:00"},
+      {"reading before the set start", reading(0, 10, 3, 1, 2), true, {}, "-0:00:10", "-1:00:00"},
+      {"fraction of a second", reading(0, 10, 3, 1'400'000'000, 1'000'000'000), true, "0:00:00",
+       "-0:00:10", "-1:00:00"},
+      {"last song", reading(20, 30, 3, 2, 1), true, "0:00:00", "-0:00:10", "-1:00:00"},
+      {"negative entry adds nothing", reading(0, 100, 1, 2, 1), true, "0:00:00", "-0:02:10",
+       "-1:00:00"},
+      {"past the end", reading(40, 30, 3, 2, 1), true, "0:00:00", "-0:00:00", "-1:00:00"},
+      {"start before the host clock's origin",
+       reading(0, 10, 3, std::numeric_limits<int64_t>::max(), -5),
        true,
        {},
        "-0:00:10",
        "-1:00:00"},
-      {"fraction of a second", RigShowPosition{0, 10, 3, 1'400'000'000, 1'000'000'000}, true,
-       "0:00:00", "-0:00:10", "-1:00:00"},
-      {"last song", RigShowPosition{20, 30, 3, 2, 1}, true, "0:00:00", "-0:00:10", "-1:00:00"},
-      {"negative entry adds nothing", RigShowPosition{0, 100, 1, 2, 1}, true, "0:00:00", "-0:02:10",
+      {"no setlist", reading(0, 100, 0, 2, 1), false, "0:00:00", "-0:01:40", {}},
+      {"no current song", reading(0, 100, -1, 2, 1), true, "0:00:00", "-0:01:40", "-1:00:00"},
+      {"song index past the list", reading(0, 100, 99, 2, 1), true, "0:00:00", "-0:01:40",
        "-1:00:00"},
-      {"past the end", RigShowPosition{40, 30, 3, 2, 1}, true, "0:00:00", "-0:00:00", "-1:00:00"},
-      {"no setlist", RigShowPosition{0, 100, 0, 2, 1}, false, "0:00:00", "-0:01:40", {}},
-      {"no current song", RigShowPosition{0, 100, -1, 2, 1}, true, "0:00:00", "-0:01:40",
-       "-1:00:00"},
-      {"song index past the list", RigShowPosition{0, 100, 99, 2, 1}, true, "0:00:00", "-0:01:40",
-       "-1:00:00"},
-      {"garbage numbers", RigShowPosition{nan, nan, 0, 2, 1}, true, "0:00:00", "-0:02:10",
-       "-1:00:00"},
+      {"garbage numbers", reading(nan, nan, 0, 2, 1), true, "0:00:00", "-0:02:10", "-1:00:00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

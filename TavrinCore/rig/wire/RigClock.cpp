@@ -1,7 +1,10 @@
 #include "TavrinCore/rig/wire/RigClock.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
+#include "TavrinCore/rig/wire/RigJson.h"
 #include "TavrinCore/rig/wire/RigProtocol.h"
 
 namespace tavrin {
@@ -193,6 +196,123 @@ std::optional<RigClock> RigClock::decode(const OSCMessage& m) {
     c.crossfade = f;
   }
   return c;
+}
+
+// JSON forms.
+
+RigNextJump RigNextJump::decode(const json::Reader& r) {
+  RigNextJump j;
+  j.kind = rigjson::signed32(r, "kind");
+  if (j.kind < 0 || j.kind > 3) r.fail(fmt::format("jump kind {} is unknown", j.kind));
+  j.atTick = r.integer("atTick");
+  j.entry = rigjson::signed32(r, "entry");
+  j.toTick = r.integer("toTick");
+  return j;
+}
+
+json::Value RigNextJump::encode() const {
+  json::Value v = json::Value::object();
+  v["kind"] = kind;
+  v["atTick"] = atTick;
+  v["entry"] = entry;
+  v["toTick"] = toTick;
+  return v;
+}
+
+RigLanding RigLanding::decode(const json::Reader& r) {
+  RigLanding l;
+  l.jump = RigNextJump::decode(r.object("jump"));
+  l.fromEntry = rigjson::signed32(r, "fromEntry");
+  l.id = rigjson::unsigned64(r, "id");
+  l.planned = r.boolean("planned");
+  return l;
+}
+
+json::Value RigLanding::encode() const {
+  json::Value v = json::Value::object();
+  v["jump"] = jump.encode();
+  v["fromEntry"] = fromEntry;
+  v["id"] = id;
+  v["planned"] = planned;
+  return v;
+}
+
+RigClock::Crossfade RigClock::Crossfade::decode(const json::Reader& r) {
+  Crossfade f;
+  f.fromEntry = rigjson::signed32(r, "fromEntry");
+  f.fromSeconds = r.number("fromSeconds");
+  f.fireHostNs = r.integer("fireHostNs");
+  const double span = r.number("spanSeconds");
+  f.spanSeconds = std::isfinite(span) && span > 0 ? span : 0.0;
+  f.held = r.optBoolean("held").value_or(false);
+  return f;
+}
+
+json::Value RigClock::Crossfade::encode() const {
+  json::Value v = json::Value::object();
+  v["fromEntry"] = fromEntry;
+  v["fromSeconds"] = fromSeconds;
+  v["fireHostNs"] = fireHostNs;
+  v["spanSeconds"] = spanSeconds;
+  v["held"] = held;
+  return v;
+}
+
+RigClock RigClock::decode(const json::Reader& r) {
+  r.expectObject();
+  RigClock c;
+  c.generation = rigjson::unsigned64(r, "generation");
+  c.isPlaying = r.boolean("isPlaying");
+  c.anchorSeconds = r.number("anchorSeconds");
+  c.anchorHostNs = r.integer("anchorHostNs");
+  c.songIndex = rigjson::signed32(r, "songIndex");
+  c.pendingIndex = rigjson::signed32(r, "pendingIndex");
+  c.songRevision = rigjson::unsigned32(r, "songRevision");
+  c.setlistRevision = rigjson::unsigned32(r, "setlistRevision");
+  c.endSeconds = r.number("endSeconds");
+  c.isArmed = r.boolean("isArmed");
+  c.sequence = rigjson::unsigned32(r, "sequence");
+  c.vampPartIndex = rigjson::signed32(r, "vampPartIndex");
+  c.countInFireHostNs = r.integer("countInFireHostNs");
+  c.countInBeats = rigjson::signed32(r, "countInBeats");
+  c.countInBeatNs = r.integer("countInBeatNs");
+  c.loopCount = rigjson::signed32(r, "loopCount");
+  c.loopPass = rigjson::signed32(r, "loopPass");
+  c.nextJump = RigNextJump::decode(r.object("nextJump"));
+  c.upcomingRevision = rigjson::unsigned32(r, "upcomingRevision");
+  if (auto l = r.optObject("landing")) c.landing = RigLanding::decode(*l);
+  c.messageSequence = rigjson::unsigned32(r, "messageSequence");
+  c.setStartHostNs = r.integer("setStartHostNs");
+  if (auto f = r.optObject("crossfade")) c.crossfade = Crossfade::decode(*f);
+  return c;
+}
+
+json::Value RigClock::encode() const {
+  json::Value v = json::Value::object();
+  v["generation"] = generation;
+  v["isPlaying"] = isPlaying;
+  v["anchorSeconds"] = anchorSeconds;
+  v["anchorHostNs"] = anchorHostNs;
+  v["songIndex"] = songIndex;
+  v["pendingIndex"] = pendingIndex;
+  v["songRevision"] = songRevision;
+  v["setlistRevision"] = setlistRevision;
+  v["endSeconds"] = endSeconds;
+  v["isArmed"] = isArmed;
+  v["sequence"] = sequence;
+  v["vampPartIndex"] = vampPartIndex;
+  v["countInFireHostNs"] = countInFireHostNs;
+  v["countInBeats"] = countInBeats;
+  v["countInBeatNs"] = countInBeatNs;
+  v["loopCount"] = loopCount;
+  v["loopPass"] = loopPass;
+  v["nextJump"] = nextJump.encode();
+  v["upcomingRevision"] = upcomingRevision;
+  if (landing) v["landing"] = landing->encode();
+  v["messageSequence"] = messageSequence;
+  v["setStartHostNs"] = setStartHostNs;
+  if (crossfade) v["crossfade"] = crossfade->encode();
+  return v;
 }
 
 }  // namespace tavrin

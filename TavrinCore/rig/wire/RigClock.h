@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "TavrinCore/osc/OSCPacket.h"
+#include "TavrinCore/platform/Json.h"
 
 namespace tavrin {
 
@@ -13,6 +14,8 @@ struct RigNextJump {
   int64_t atTick = 0;
   int32_t entry = -1;
   int64_t toTick = 0;
+  static RigNextJump decode(const json::Reader& reader);
+  json::Value encode() const;
   bool operator==(const RigNextJump&) const = default;
 };
 
@@ -22,6 +25,8 @@ struct RigLanding {
   int32_t fromEntry = -1;
   uint64_t id = 0;
   bool planned = true;
+  static RigLanding decode(const json::Reader& reader);
+  json::Value encode() const;
   bool operator==(const RigLanding&) const = default;
 };
 
@@ -44,6 +49,9 @@ struct RigClock {
     bool held = false;
     int64_t midpointHostNs() const;
     int64_t endHostNs() const;
+    // A negative or not-a-number span reads as 0; "held" may be absent.
+    static Crossfade decode(const json::Reader& reader);
+    json::Value encode() const;
     bool operator==(const Crossfade&) const = default;
   };
   static constexpr double crossfadeSpanLimit = 600.0;
@@ -80,6 +88,11 @@ struct RigClock {
   // Reads "/tavrin/clock", also the shorter messages of older rigs; nothing
   // when the address differs or one of the first 11 readings is missing.
   static std::optional<RigClock> decode(const OSCMessage& message);
+
+  // The JSON form: every field under its own name; "landing" and "crossfade"
+  // are left out when there is none. Every other key is required.
+  static RigClock decode(const json::Reader& reader);
+  json::Value encode() const;
 
   bool operator==(const RigClock&) const = default;
 };

@@ -1,38 +1,9 @@
-#include "TavrinCore/satellite/RigSetlistInfo.h"
+#include "TavrinCore/satellite/RigPlayerReading.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "TavrinCore/platform/Error.h"
-
 namespace tavrin {
-
-RigSetlistInfo RigSetlistInfo::decode(const json::Reader& r) {
-  r.expectObject();
-  RigSetlistInfo info;
-  info.name = r.string("name");
-  for (const auto& e : r.array("entries")) {
-    RigSetlistEntry entry;
-    auto id = Uuid::parse(e.string("id"));
-    if (!id) throw Error("RigSetlistEntry: \"id\" is not a UUID");
-    entry.id = *id;
-    entry.title = e.string("title");
-    entry.atEnd = e.at("atEnd").raw();
-    if (auto scores = e.optArray("scores"))
-      for (const auto& s : *scores) entry.scores.push_back(s.asString());
-    const double seconds = e.lenientNumber("seconds").value_or(0);
-    entry.seconds = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-    if (auto notes = e.optObject("notes"))
-      for (const auto& [k, v] : notes->raw().items())
-        if (v.is_string()) entry.notes[k] = v.get<std::string>();
-    info.entries.push_back(std::move(entry));
-  }
-  info.revision = static_cast<uint32_t>(static_cast<uint64_t>(r.integer("revision")));
-  if (auto players = r.optArray("players"))
-    for (const auto& p : *players) info.players.push_back(Player::decode(p));
-  info.curfewMinute = r.lenientInteger("curfewMinute");
-  return info;
-}
 
 namespace RigPlayerReading {
 namespace {

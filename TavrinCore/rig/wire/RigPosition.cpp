@@ -1,5 +1,6 @@
-#include "TavrinCore/satellite/RigPosition.h"
+#include "TavrinCore/rig/wire/RigPosition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,8 +44,17 @@ void place(RigPosition& p, const RigSong& song, double seconds) {
 }  // namespace
 
 std::optional<LoopProgress> RigPosition::loopProgress(const RigClock& clock) {
-  if (clock.loopCount < 0) return std::nullopt;
-  return LoopProgress{clock.loopPass, clock.loopCount};
+  // No count: an endless vamp when a vamp part is set, else nothing runs.
+  if (clock.loopCount < 0) {
+    if (clock.vampPartIndex < 0) return std::nullopt;
+    return LoopProgress{false, std::nullopt, 0};
+  }
+  // A count without a vamp part is a repeat of bars; 0 counts endlessly.
+  LoopProgress p;
+  p.isRepeat = clock.vampPartIndex < 0;
+  if (clock.loopCount > 0) p.count = clock.loopCount;
+  p.pass = std::max(clock.loopPass, 0);
+  return p;
 }
 
 RigPosition::RigPosition(const RigSong& song, const RigClock& clock, const RigClock& latest,

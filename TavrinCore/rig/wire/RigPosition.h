@@ -8,18 +8,12 @@
 
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/rig/wire/RigClock.h"
-#include "TavrinCore/satellite/RigSong.h"
+#include "TavrinCore/rig/wire/RigSong.h"
+#include "TavrinCore/song/LoopProgress.h"
 #include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/timebase/TempoMap.h"
 
 namespace tavrin {
-
-// The running vamp or repeat as the clock reports it.
-struct LoopProgress {
-  int32_t pass = 0;
-  int32_t count = 0;  // 0: open-ended
-  bool operator==(const LoopProgress&) const = default;
-};
 
 // One complete reading of where the show stands at one rig host time. A pure
 // function of the song and the two clocks: no state carries from one reading
