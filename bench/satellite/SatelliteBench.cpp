@@ -24,6 +24,7 @@ RigSong bigSong() {
   song.tempoMap = TempoMap(tempo, {MeterEvent{}});
   for (int i = 0; i < 200; ++i)
     song.parts.push_back({Uuid(), "Part", int64_t{i} * 19200, int64_t{i + 1} * 19200, {}, {}});
+  song.indexParts();
   song.endSeconds = song.lengthSeconds = song.tempoMap.seconds(int64_t{200} * 19200);
   return song;
 }

@@ -30,9 +30,10 @@ double clockSeconds(const RigClock& clock, int64_t at) {
 // Fills the fields that follow from the seconds on one song.
 void place(RigPosition& p, const RigSong& song, double seconds) {
   p.seconds = seconds;
-  p.tick = song.tempoMap.tickAtSeconds(seconds);
-  p.musical = song.tempoMap.position(p.tick);
-  p.bpm = song.tempoMap.tempo(p.tick);
+  const auto [tick, bpm] = song.tempoMap.tickAndTempoAtSeconds(seconds);
+  p.tick = tick;
+  p.musical = song.tempoMap.position(tick);
+  p.bpm = bpm;
   p.timecode = Timecode::fromFrameCount(song.timecode.frameCount(seconds), song.timecode.rate);
   p.partIndex = song.part(p.tick);
   p.songName = song.name;
