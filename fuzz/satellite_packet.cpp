@@ -22,9 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SatelliteClient client("fuzz", main, clock);
   RigSong song;
   song.index = 0;
+  // A score lane and a player, so chunks and marks of the seeds are taken in.
+  RigScoreLane lane;
+  lane.lane.id = *Uuid::parse("5C0DE000-0000-4000-8000-0000000000AA");
+  lane.lane.name = "Bass";
+  lane.hash = 0x12345678;
+  lane.chunkCount = 3;
+  lane.kind = RigScoreLane::Kind::pdf;
+  song.scoreLanes.push_back(lane);
   client.song = song;
+  client.setPlayerID(Uuid::parse("91A70000-0000-4000-8000-000000000001"));
   client.handlePacket(*packet, 1'000'000'000);
   client.handlePacket(*packet, std::numeric_limits<int64_t>::max());
+  client.tick();
   for (int64_t t : {int64_t{0}, std::numeric_limits<int64_t>::min(),
                     std::numeric_limits<int64_t>::max(), int64_t{1'000'000'000}}) {
     (void)client.clockAt(t);

@@ -10,6 +10,7 @@
 #include "TavrinCore/rig/wire/RemoteAction.h"
 #include "TavrinCore/song/TempoMatch.h"
 #include "TavrinCore/sync/ChaseSource.h"
+#include "TavrinCore/song/LoopCount.h"
 
 namespace tavrin {
 
@@ -17,13 +18,6 @@ namespace tavrin {
 // here until the panes, the editor and the engine that own them exist; their
 // cases and texts are the ones those parts show.
 
-// Progress of a running vamp (or a repeat of bars).
-struct LoopProgress {
-  bool isRepeat = false;
-  std::optional<int64_t> count;  // none: endless
-  int64_t pass = 0;
-  bool operator==(const LoopProgress&) const = default;
-};
 
 enum class KeyFocus { lanes, headers, mixer, lists, setlist };
 

@@ -46,6 +46,19 @@ std::optional<std::string> textArg(const OSCMessage& m, size_t i) {
   return *s;
 }
 
+// A document sent whole as a JSON blob; nothing when it does not read.
+template <typename T>
+std::optional<T> decodeBlobArgument(const OSCValue& v) {
+  const std::string* bytes = v.blobValue();
+  if (!bytes) return std::nullopt;
+  try {
+    const json::Value value = json::parse(*bytes);
+    return T::decode(json::Reader(value));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::string SatelliteClient::State::label() const {
@@ -88,13 +101,28 @@ void SatelliteClient::setState(State s) {
   if (onState) onState(state);
 }
 
+std::string RigEndpoint::text() const {
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::unique_ptr<OSCUDPClient> SatelliteClient::makeTransport() const {
+  return std::make_unique<OSCUDPClient>(endpoint_->first, endpoint_->second, hostClock_);
+}
+
 void SatelliteClient::connect(const std::string& host, uint16_t port) {
-  auto transport = std::make_unique<OSCUDPClient>(host, port, hostClock_);
   endpoint_ = std::make_pair(host, port);
-  start(std::move(transport), host + ":" + std::to_string(port));
+  start(makeTransport(), host + ":" + std::to_string(port));
+}
+
+void SatelliteClient::connect(const RigEndpoint& endpoint, std::optional<std::string> description) {
+  endpoint_ = std::make_pair(endpoint.host, endpoint.port);
+  start(makeTransport(), description ? *description : endpoint.text());
 }
 
 void SatelliteClient::start(std::unique_ptr<OSCUDPClient> transport, std::string description) {
+  // The endpoint is already the new one: the goodbye goes to the old rig
+  // through its own transport.
   disconnect();
   endpointDescription = std::move(description);
   estimator.samples.clear();
@@ -174,13 +202,13 @@ OSCMessage SatelliteClient::hello(const std::string& name, const std::optional<U
 }
 
 void SatelliteClient::sendHello() {
-  if (transport_) transport_->send(OSCPacket(hello(name, playerID, device)));
+  if (transport_) transport_->send(OSCPacket(hello(name, playerID_, device)));
 }
 
 std::vector<OSCValue> SatelliteClient::pingArguments() const {
   if (!sync) return {};
   return {OSCValue(sync->roundTripNs), OSCValue(sync->offsetNs), OSCValue(sync->isLocked),
-          OSCValue(playerID ? playerID->string() : std::string())};
+          OSCValue(playerID_ ? playerID_->string() : std::string())};
 }
 
 void SatelliteClient::sendStampedPing(std::vector<OSCValue> arguments, OSCUDPClient& via,
@@ -198,11 +226,6 @@ void SatelliteClient::sendPing() {
   if (!transport_) return;
   ++pingsSent;
   sendStampedPing(pingArguments(), *transport_, hostClock_);
-}
-
-void SatelliteClient::request(const std::string& what) {
-  ++requestsSent;
-  if (transport_) transport_->send(OSCPacket(OSCMessage(RigProtocol::get, {OSCValue(what)})));
 }
 
 void SatelliteClient::tick() {
@@ -223,9 +246,13 @@ void SatelliteClient::tick() {
   if (ticks_ <= 20 || ticks_ % 5 == 0) sendPing();
   if (!welcomed_ && ticks_ % 20 == 0) sendHello();
 
+  marksUpkeep(now);
+  sendPendingDisplay(now);
+
   if (welcomed_) {
+    requestScores(now, false);
     if (ticks_ % 100 == 0) request("marks");
-    if (now - lastClockAtNs > 5'000'000'000 && lastClockAtNs >= 1) {
+    if (welcomed_ && now - lastClockAtNs > 5'000'000'000 && lastClockAtNs >= 1) {
       log(T::noClock + format1(secondsBetween(now, lastPongAtNs_)) + T::noClockEnd);
       setState(State::waitingForRig());
       welcomed_ = false;
@@ -280,7 +307,7 @@ void SatelliteClient::reconnect() {
   }
   if (transport_) transport_->stop();
   ++reconnects;
-  attach(std::make_unique<OSCUDPClient>(endpoint_->first, endpoint_->second, hostClock_));
+  attach(makeTransport());
 }
 
 void SatelliteClient::disconnect() {
@@ -298,6 +325,20 @@ void SatelliteClient::disconnect() {
   }
   welcomed_ = false;
   setState(State::idle());
+}
+
+void SatelliteClient::disconnectSilently() {
+  if (timer_) {
+    main_.cancel(*timer_);
+    timer_.reset();
+  }
+  retire(std::move(transport_));
+  welcomed_ = false;
+  setState(State::idle());
+}
+
+void SatelliteClient::send(const RemoteAction& action) {
+  if (transport_) transport_->send(OSCPacket(action.oscMessage()));
 }
 
 void SatelliteClient::handlePacket(const OSCPacket& packet, int64_t receivedAtNs) {
@@ -329,6 +370,7 @@ void SatelliteClient::handleMessage(const OSCMessage& m, int64_t at) {
     authRequired = required;
     isAuthenticated = false;
     authRefused = false;
+    authenticate();
   } else if (a == RigProtocol::authResult) {
     bool accepted = !m.arguments.empty() && m.arguments[0].boolValue().value_or(false);
     log(accepted ? T::authAccepted : T::authRefused);
@@ -353,25 +395,60 @@ void SatelliteClient::handleMessage(const OSCMessage& m, int64_t at) {
       else
         previousClock.reset();
     }
-    if (upcomingSong && song && n->songIndex == upcomingSong->index &&
-        song->index != upcomingSong->index) {
-      previousSong = song;
-      song = upcomingSong;
-      upcomingSong.reset();
-    }
+    promoteUpcoming(*n);
     clock = n;
     if (landing != n->landing) landing = n->landing;
     if (!welcomed_) {
       welcomed_ = true;
       if (state.kind != State::Kind::connected) setState(State::connected(T::defaultRigName));
     }
+    followRevisions(*n, at);
+  } else if (a == RigProtocol::song) {
+    if (m.arguments.empty()) return;
+    const OSCValue& v = m.arguments[0];
+    if (v.kind() == OSCValue::Kind::nil) {
+      song.reset();
+      songAssembly_.reset();
+      songProgress.reset();
+    } else if (auto decoded = decodeBlobArgument<RigSong>(v)) {
+      adoptSong(std::move(*decoded), at);
+    }
+  } else if (a == RigProtocol::score) {
+    auto chunk = ScoreChunk::parse(m, RigProtocol::score);
+    if (!chunk) return;
+    ++scoreChunksReceived;
+    acceptChunk(*chunk);
+  } else if (a == RigProtocol::setlist) {
+    if (m.arguments.empty()) return;
+    const OSCValue& v = m.arguments[0];
+    if (v.kind() == OSCValue::Kind::nil) {
+      setlist.reset();
+      setlistAssembly_.reset();
+      setlistProgress.reset();
+    } else if (auto decoded = decodeBlobArgument<RigSetlistInfo>(v)) {
+      adoptSetlist(std::move(*decoded));
+    }
   } else if (a == RigProtocol::message) {
     auto read = readStageMessage(m);
     if (read && read != message) message = read;
   } else if (a == RigProtocol::marksIndex) {
     handleMarksIndex(m.arguments);
+  } else if (a == RigProtocol::marks) {
+    if (auto chunk = ScoreChunk::parse(m, RigProtocol::marks)) acceptMarksChunk(*chunk);
+  } else if (a == RigProtocol::marksAck) {
+    auto text = textArg(m, 0);
+    auto lane = text ? Uuid::parse(*text) : std::nullopt;
+    auto hash = intArg(m, 1);
+    if (!lane || !hash) return;
+    auto it = pendingMarks.find(*lane);
+    if (it == pendingMarks.end() || it->second.hash != static_cast<uint32_t>(*hash)) return;
+    pendingMarks.erase(it);
+    pendingSentNs_.erase(*lane);
+    ++marksUploadsAcked;
+  } else if (a == RigProtocol::playerDisplayAck) {
+    acceptDisplayAck(m);
   } else if (a == RigProtocol::playerAssign) {
-    if (playerID) return;
+    if (playerID_) return;
     auto text = textArg(m, 0);
     auto player = text ? Uuid::parse(*text) : std::nullopt;
     if (!player) return;
@@ -379,7 +456,7 @@ void SatelliteClient::handleMessage(const OSCMessage& m, int64_t at) {
     if (onAssign)
       onAssign(*player);
     else
-      playerID = player;
+      setPlayerID(player);
   } else if (a == RigProtocol::bye) {
     welcomed_ = false;
     setState(State::waitingForRig());
@@ -397,8 +474,12 @@ void SatelliteClient::handleMarksIndex(const std::vector<OSCValue>& arguments) {
   }
   marksIndex = index;
   if (onMarksIndex) onMarksIndex(marksIndex);
-  std::erase_if(marksHashes, [&](const auto& kv) { return !marksIndex.count(kv.first); });
+  auto gone = [&](const auto& kv) { return !marksIndex.count(kv.first); };
+  std::erase_if(marks, gone);
+  std::erase_if(marksHashes, gone);
+  std::erase_if(marksAssemblies_, gone);
   lastMarksRequestNs = 0;
+  marksUpkeep(hostClock_.nowNanos());
 }
 
 std::optional<RigStageMessage> SatelliteClient::readStageMessage(const OSCMessage& m) {
@@ -419,7 +500,7 @@ std::optional<RigStageMessage> SatelliteClient::readStageMessage(const OSCMessag
 std::optional<RigStageMessage> SatelliteClient::visibleMessage() const {
   if (!message || message->text.empty()) return std::nullopt;
   if (dismissedMessage && *dismissedMessage == message->sequence) return std::nullopt;
-  if (message->target && message->target != playerID) return std::nullopt;
+  if (message->target && message->target != playerID_) return std::nullopt;
   return message;
 }
 
@@ -430,6 +511,13 @@ void SatelliteClient::dismissMessage() {
 const RigSong* SatelliteClient::heldSong(int32_t entry) const {
   for (const auto* s : {&song, &upcomingSong, &previousSong})
     if (*s && (*s)->index == entry) return &**s;
+  return nullptr;
+}
+
+const RigSong* SatelliteClient::heldSong(const std::optional<Uuid>& id) const {
+  if (!id) return nullptr;
+  for (const auto* s : {&song, &upcomingSong, &previousSong})
+    if (*s && (*s)->id == *id) return &**s;
   return nullptr;
 }
 
@@ -460,6 +548,9 @@ std::optional<RigPosition> SatelliteClient::position(int64_t t) const {
   const RigClock& anchor = *anchorPtr;
   const RigSong* shown = heldSong(anchor.songIndex);
   const RigSong& showSong = shown ? *shown : *song;
+  // Without a crossfade the reading is the plain one: built in place.
+  if (!latest.crossfade && !anchor.crossfade)
+    return std::optional<RigPosition>(std::in_place, showSong, anchor, latest, r);
   std::optional<uint64_t> retiringGeneration;
   if (latest.crossfade && previousClock && previousClock->songIndex == latest.crossfade->fromEntry)
     retiringGeneration = previousClock->generation;

@@ -39,6 +39,28 @@ inline constexpr const char* locked = "locked";
 inline constexpr const char* settling = "settling";
 inline constexpr const char* gen = "gen ";
 
+// Documents and scores.
+inline constexpr const char* upcomingIsNow = "upcoming song '";
+inline constexpr const char* isTheSongNow = "' is the song now (entry ";
+inline constexpr const char* closeParen = ")";
+inline constexpr const char* songQuote = "song '";
+inline constexpr const char* upcomingQuote = "upcoming song '";
+inline constexpr const char* setlistQuote = "setlist '";
+inline constexpr const char* scoreQuote = "score '";
+inline constexpr const char* pdfQuote = "pdf '";
+inline constexpr const char* assembled = "' assembled: ";
+inline constexpr const char* chunksRevision = " chunks, revision ";
+inline constexpr const char* players = " players";
+inline constexpr const char* commaSpace = ", ";
+inline constexpr const char* songFailed = "song blob failed to decode; asking again";
+inline constexpr const char* setlistFailed = "setlist blob failed to decode; asking again";
+inline constexpr const char* failedToDecode = "' failed to decode; asking again";
+inline constexpr const char* fromCache = "' from the cache (hash ";
+inline constexpr const char* chunksComma = " chunks, ";
+inline constexpr const char* measures = " measures";
+inline constexpr const char* pagesBars = " pages, bars ";
+inline constexpr const char* barDash = "\u2013";
+
 inline constexpr const char* helloTv = "tv";
 inline constexpr const char* helloIPhone = "iphone";
 

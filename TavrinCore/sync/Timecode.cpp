@@ -45,12 +45,6 @@ std::optional<int64_t> decimal(std::string_view piece) {
   return -value;
 }
 
-// A non-negative remainder, so counts below zero still give in-range fields.
-int64_t floorMod(int64_t a, int64_t b) {
-  const int64_t r = a % b;
-  return r < 0 ? r + b : r;
-}
-
 }  // namespace
 
 Timecode Timecode::fromFrameCount(int64_t frameCount, TimecodeRate rate) {
@@ -63,12 +57,17 @@ Timecode Timecode::fromFrameCount(int64_t frameCount, TimecodeRate rate) {
     n = saturatingAdd(n, saturatingAdd(saturatingMul(18, blocks), inBlock));
   }
   const int64_t f = nominalFrames(rate);
+  // One division by the frame rate; the rest divide by constants, which the
+  // compiler turns into multiplications (n is not negative here).
+  const int64_t totalSeconds = n / f;
   Timecode tc;
   tc.rate = rate;
-  tc.hours = (n / (f * 3600)) % 24;
-  tc.minutes = (n / (f * 60)) % 60;
-  tc.seconds = (n / f) % 60;
-  tc.frames = floorMod(n, f);
+  tc.frames = n - totalSeconds * f;
+  const int64_t totalMinutes = totalSeconds / 60;
+  tc.seconds = totalSeconds - totalMinutes * 60;
+  const int64_t totalHours = totalMinutes / 60;
+  tc.minutes = totalMinutes - totalHours * 60;
+  tc.hours = totalHours % 24;
   return tc;
 }
 

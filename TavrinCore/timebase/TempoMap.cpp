@@ -435,6 +435,21 @@ double TempoMap::tempo(int64_t tick) const {
   return seg.bpm0 + seg.slope * static_cast<double>(t - seg.startTick);
 }
 
+TempoMap::TickAndTempo TempoMap::tickAndTempoAtSeconds(double seconds) const {
+  const double s = clampSeconds(seconds);
+  const TempoSegment& found = tempoSegmentAtSeconds(s);
+  const double exact = static_cast<double>(found.startTick) +
+                       ticksOver(s - found.startSeconds, found.bpm0, found.slope);
+  const int64_t t = clampTick(roundedInt64(exact));
+  // Rounding can carry the tick across a segment start: step to the segment
+  // a search by tick would give (the last one starting at or before it).
+  auto i = static_cast<size_t>(&found - tempoTable_.data());
+  while (i + 1 < tempoTable_.size() && tempoTable_[i + 1].startTick <= t) ++i;
+  while (i > 0 && tempoTable_[i].startTick > t) --i;
+  const TempoSegment& seg = tempoTable_[i];
+  return {t, seg.bpm0 + seg.slope * static_cast<double>(t - seg.startTick)};
+}
+
 Meter TempoMap::meter(int64_t tick) const {
   return meterSegment(tick).meter;
 }

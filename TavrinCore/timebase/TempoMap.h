@@ -204,6 +204,13 @@ class TempoMap {
   int64_t frame(int64_t tick, double sampleRate) const;
   int64_t tickAtFrame(int64_t frame, double sampleRate) const;
   double tempo(int64_t tick) const;
+  // tickAtSeconds(seconds) and the tempo() at that tick from one search of
+  // the tempo table.
+  struct TickAndTempo {
+    int64_t tick = 0;
+    double bpm = 0;
+  };
+  TickAndTempo tickAndTempoAtSeconds(double seconds) const;
   Meter meter(int64_t tick) const;
   int64_t barIndex(int64_t tick) const;
   MusicalPosition position(int64_t tick) const;

@@ -158,16 +158,30 @@ TEST(RigDocuments, PartsAndScoreLanes) {
   song.parts = {{Uuid(), "Intro", 0, 960, {}, {}},
                 {Uuid(), "Verse", 960, 1920, {}, {}},
                 {Uuid(), "Long", 1920, 9600, {}, {}},
-                {Uuid(), "Inside", 3840, 4800, {}, {}}};
+                {Uuid(), "Inside", 3840, 4800, {}, {}},
+                {Uuid(), "Outro", 12000, 13000, {}, {}}};
   struct Case {
     int64_t tick;
     std::optional<int> part;
   };
-  const Case cases[] = {{-1, std::nullopt},  {0, 0}, {959, 0}, {960, 1}, {4000, 2}, {9599, 2},
-                        {9600, std::nullopt}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.tick);
-    EXPECT_EQ(song.part(c.tick), c.part);
+  const Case cases[] = {{-1, std::nullopt},
+                        {0, 0},
+                        {959, 0},
+                        {960, 1},
+                        {4000, 2},
+                        {9599, 2},
+                        {9600, std::nullopt},
+                        {11999, std::nullopt},
+                        {12500, 4},
+                        {13000, std::nullopt}};
+  // Searched part by part, then through the index: the same answers.
+  for (int indexed = 0; indexed < 2; ++indexed) {
+    if (indexed) song.indexParts();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.tick);
+      SCOPED_TRACE(indexed);
+      EXPECT_EQ(song.part(c.tick), c.part);
+    }
   }
 
   const RigScoreLane lane = RigScoreLane::make(scoreLane("Part.pdf"), 5, 2, "missing");

@@ -89,7 +89,7 @@ TEST(RigPosition, FieldsComeFromTheirClock) {
   EXPECT_EQ(p.setStartHostNs, 77);
   EXPECT_EQ(p.partIndex, 1);
   EXPECT_EQ(p.vampPartIndex, 1);
-  EXPECT_EQ(p.loop, (LoopProgress{1, 2}));
+  EXPECT_EQ(p.loop, (LoopProgress{false, 2, 1}));  // a counted vamp
   EXPECT_EQ(p.musical.bar, 3);
   EXPECT_DOUBLE_EQ(p.bpm, 120.0);
   EXPECT_EQ(p.songName, "Three");
@@ -97,6 +97,28 @@ TEST(RigPosition, FieldsComeFromTheirClock) {
   for (int32_t vamp : {-1, 2, 99}) {
     latest.vampPartIndex = vamp;
     EXPECT_FALSE(RigPosition(song, anchor, latest, 0).vampPartIndex) << vamp;
+  }
+}
+
+TEST(RigPosition, LoopProgressFromTheClock) {
+  struct Case {
+    int32_t vampPart, count, pass;
+    std::optional<LoopProgress> loop;
+  };
+  const Case cases[] = {
+      {-1, -1, 3, std::nullopt},                         // nothing runs
+      {2, -1, 3, LoopProgress{false, std::nullopt, 0}},  // vamp without a count: endless
+      {2, 0, 1, LoopProgress{false, std::nullopt, 1}},   // count 0: endless
+      {2, 3, 2, LoopProgress{false, 3, 2}},              // counted vamp
+      {-1, 3, 1, LoopProgress{true, 3, 1}},              // repeat of bars
+      {-1, 4, -5, LoopProgress{true, 4, 0}},             // a pass below 0 reads 0
+  };
+  for (const auto& c : cases) {
+    RigClock clock;
+    clock.vampPartIndex = c.vampPart;
+    clock.loopCount = c.count;
+    clock.loopPass = c.pass;
+    EXPECT_EQ(RigPosition::loopProgress(clock), c.loop) << c.vampPart << " " << c.count;
   }
 }
 

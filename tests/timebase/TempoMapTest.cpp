@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "TavrinCore/timebase/TempoMap.h"
@@ -575,6 +576,34 @@ TEST(TempoMap, RoundTripsOnGeneratedMaps) {
       ASSERT_EQ(map.tick(p.bar, p.beat, p.tick), t) << "tick " << t;
       ASSERT_GE(p.tick, 0);
       ASSERT_LT(p.tick, p.ticksPerBeat);
+    }
+  }
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+// The one-search reading gives exactly what the two lookups give, also for
+// times that round onto a segment's first tick and for times out of range.
+TEST(TempoMap, TickAndTempoMatchTheSeparateLookups) {
+  std::mt19937_64 random(20261218);
+  for (int m = 0; m < 40; ++m) {
+    SCOPED_TRACE(m);
+    int64_t lastTick = 0;
+    const TempoMap map = test::generatedMap(random, lastTick);
+    std::vector<double> times = {-1.0, 0.0, std::nan(""), 1e300,
+                                 std::numeric_limits<double>::infinity()};
+    for (int64_t t = 0; t <= lastTick + 4000; t += 1 + static_cast<int64_t>(random() % 131)) {
+      const double s = map.seconds(t);
+      // Just before and after a tick: rounding lands on either side.
+      times.insert(times.end(), {s, std::nextafter(s, 0.0), s - 1e-4, s + 1e-4});
+    }
+    for (const double s : times) {
+      const auto reading = map.tickAndTempoAtSeconds(s);
+      const int64_t tick = map.tickAtSeconds(s);
+      ASSERT_EQ(reading.tick, tick) << s;
+      ASSERT_EQ(reading.bpm, map.tempo(tick)) << s;
     }
   }
 }

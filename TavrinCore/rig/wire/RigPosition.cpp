@@ -1,5 +1,6 @@
 #include "TavrinCore/rig/wire/RigPosition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,9 +30,10 @@ double clockSeconds(const RigClock& clock, int64_t at) {
 // Fills the fields that follow from the seconds on one song.
 void place(RigPosition& p, const RigSong& song, double seconds) {
   p.seconds = seconds;
-  p.tick = song.tempoMap.tickAtSeconds(seconds);
-  p.musical = song.tempoMap.position(p.tick);
-  p.bpm = song.tempoMap.tempo(p.tick);
+  const auto [tick, bpm] = song.tempoMap.tickAndTempoAtSeconds(seconds);
+  p.tick = tick;
+  p.musical = song.tempoMap.position(tick);
+  p.bpm = bpm;
   p.timecode = Timecode::fromFrameCount(song.timecode.frameCount(seconds), song.timecode.rate);
   p.partIndex = song.part(p.tick);
   p.songName = song.name;
@@ -43,8 +45,17 @@ void place(RigPosition& p, const RigSong& song, double seconds) {
 }  // namespace
 
 std::optional<LoopProgress> RigPosition::loopProgress(const RigClock& clock) {
-  if (clock.loopCount < 0) return std::nullopt;
-  return LoopProgress{clock.loopPass, clock.loopCount};
+  // No count: an endless vamp when a vamp part is set, else nothing runs.
+  if (clock.loopCount < 0) {
+    if (clock.vampPartIndex < 0) return std::nullopt;
+    return LoopProgress{false, std::nullopt, 0};
+  }
+  // A count without a vamp part is a repeat of bars; 0 counts endlessly.
+  LoopProgress p;
+  p.isRepeat = clock.vampPartIndex < 0;
+  if (clock.loopCount > 0) p.count = clock.loopCount;
+  p.pass = std::max(clock.loopPass, 0);
+  return p;
 }
 
 RigPosition::RigPosition(const RigSong& song, const RigClock& clock, const RigClock& latest,

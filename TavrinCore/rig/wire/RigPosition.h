@@ -1,24 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/rig/wire/RigClock.h"
 #include "TavrinCore/rig/wire/RigSong.h"
+#include "TavrinCore/song/LoopCount.h"
 #include "TavrinCore/sync/Timecode.h"
 #include "TavrinCore/timebase/TempoMap.h"
 
 namespace tavrin {
-
-// The running vamp or repeat as the clock reports it.
-struct LoopProgress {
-  int32_t pass = 0;
-  int32_t count = 0;  // 0: open-ended
-  bool operator==(const LoopProgress&) const = default;
-};
 
 // One complete reading of where the show stands at one rig host time. A pure
 // function of the song and the two clocks: no state carries from one reading
@@ -46,8 +41,26 @@ struct RigPosition {
   int64_t rigHostNs = 0;
   int64_t setStartHostNs = 0;
 
-  // The song the caller holds for a setlist entry, or null; valid for the call.
-  using Retiring = std::function<const RigSong*(int32_t entry)>;
+  // The song the caller holds for a setlist entry, or null; valid for the
+  // call. A plain reference to the caller's callable (no copy, no
+  // allocation): it must outlive the Retiring.
+  class Retiring {
+   public:
+    Retiring() = default;
+    Retiring(std::nullptr_t) {}
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Retiring> &&
+                                                !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+    Retiring(const F& f)
+        : context_(&f), call_([](const void* c, int32_t entry) -> const RigSong* {
+            return (*static_cast<const F*>(c))(entry);
+          }) {}
+    const RigSong* operator()(int32_t entry) const { return call_(context_, entry); }
+    explicit operator bool() const { return call_ != nullptr; }
+
+   private:
+    const void* context_ = nullptr;
+    const RigSong* (*call_)(const void*, int32_t) = nullptr;
+  };
 
   // The plain reading: `clock` gives the run (time, playing, generation, next
   // jump), `latest` what changes without a new run.

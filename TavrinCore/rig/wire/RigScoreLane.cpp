@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "TavrinCore/rig/wire/RigJson.h"
+#include "TavrinCore/rig/wire/ScoreBlob.h"
 
 namespace tavrin {
 
@@ -25,7 +26,10 @@ RigScoreLane RigScoreLane::decode(const json::Reader& r) {
   RigScoreLane l;
   l.lane = ScoreLane::decode(r.object("lane"));
   l.hash = r.has("hash") ? rigjson::unsigned32(r, "hash") : 0;
-  l.chunkCount = r.optInteger("chunkCount").value_or(0);
+  // A chunk count sizes what a satellite asks for and assembles: held to what
+  // a blob can have.
+  l.chunkCount =
+      std::clamp<int64_t>(r.optInteger("chunkCount").value_or(0), 0, ScoreBlob::kMaxChunks);
   l.error = r.optString("error");
   if (auto kind = r.optString("kind")) {
     if (*kind == "xml")

@@ -1,6 +1,8 @@
 #include "TavrinCore/rig/wire/RigSong.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "TavrinCore/platform/JsonUuid.h"
 #include "TavrinCore/rig/wire/RigJson.h"
@@ -10,6 +12,14 @@ namespace tavrin {
 
 using rigjson::encodeList;
 using rigjson::listOf;
+
+namespace {
+
+double finiteOrZero(double v) {
+  return std::isfinite(v) ? v : 0.0;
+}
+
+}  // namespace
 
 RigSong RigSong::from(const Song& song, double endSeconds, double lengthSeconds, int32_t index,
                       uint32_t revision, const std::optional<TimecodeDomain>& timecode,
@@ -27,6 +37,7 @@ RigSong RigSong::from(const Song& song, double endSeconds, double lengthSeconds,
   r.secondaryChords = song.secondaryChords;
   r.lyricLanes = song.lyricLanes;
   r.parts = song.parts;
+  r.indexParts();
   for (const auto& raw : song.scoreLanes) {
     // The song keeps lanes it cannot read as they were written; they have
     // no score to send.
@@ -46,10 +57,30 @@ std::optional<int> RigSong::part(int64_t tick) const {
   // tick can hold it, and the first of them that does is the one.
   const auto end = std::upper_bound(parts.begin(), parts.end(), tick,
                                     [](int64_t t, const SongPart& p) { return t < p.startTick; });
+  const auto starting = end - parts.begin();
+  if (partReach_.size() == parts.size()) {
+    // The first part whose reach passes the tick ends after it, and every
+    // part before it ends at or before the tick: it is the one when it
+    // starts at or before the tick.
+    const auto first = std::upper_bound(partReach_.begin(), partReach_.end(), tick);
+    const auto index = first - partReach_.begin();
+    if (index < starting) return int(index);
+    return std::nullopt;
+  }
   // Parts may overlap: an earlier, longer part comes first in song order.
   for (auto it = parts.begin(); it != end; ++it)
     if (tick < it->endTick) return int(it - parts.begin());
   return std::nullopt;
+}
+
+void RigSong::indexParts() {
+  partReach_.clear();
+  partReach_.reserve(parts.size());
+  int64_t reach = INT64_MIN;
+  for (const auto& p : parts) {
+    reach = std::max(reach, p.endTick);
+    partReach_.push_back(reach);
+  }
 }
 
 const RigScoreLane* RigSong::scoreLane(const Uuid& id) const {
@@ -77,8 +108,9 @@ RigSong RigSong::decode(const json::Reader& r) {
   s.name = r.string("name");
   s.tempoMap = TempoMap::decode(r.object("tempoMap"));
   s.timecode = TimecodeDomain::decode(r.object("timecode"));
-  s.endSeconds = r.number("endSeconds");
-  s.lengthSeconds = r.number("lengthSeconds");
+  // Seconds that are not finite (a document built in process) read as 0.
+  s.endSeconds = finiteOrZero(r.number("endSeconds"));
+  s.lengthSeconds = finiteOrZero(r.number("lengthSeconds"));
   s.index = r.has("index") ? rigjson::signed32(r, "index") : -1;
   s.revision = r.has("revision") ? rigjson::unsigned32(r, "revision") : 0;
   if (auto chords = r.optObject("chords")) {
@@ -93,6 +125,11 @@ RigSong RigSong::decode(const json::Reader& r) {
   }
   s.lyricLanes = listOf<TextLane>(r, "lyricLanes");
   s.parts = listOf<SongPart>(r, "parts");
+  // Readings look parts up by their start: keep them in that order (song
+  // order among parts starting together).
+  std::stable_sort(s.parts.begin(), s.parts.end(),
+                   [](const SongPart& a, const SongPart& b) { return a.startTick < b.startTick; });
+  s.indexParts();
   s.scoreLanes = listOf<RigScoreLane>(r, "scoreLanes");
   s.key = r.optString("key");
   s.displaySwitches = listOf<DisplaySwitch>(r, "displaySwitches");

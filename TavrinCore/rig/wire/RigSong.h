@@ -47,7 +47,12 @@ struct RigSong {
                       int64_t transposition);
 
   // The index of the first part, in song order, whose span holds the tick.
+  // Parts are in order of their starts.
   std::optional<int> part(int64_t tick) const;
+  // Rebuilds what part() searches in logarithmic time. The readers and
+  // from() call it; whoever changes `parts` afterwards calls it again (until
+  // then, a list of another length is searched part by part).
+  void indexParts();
   const RigScoreLane* scoreLane(const Uuid& id) const;
   // The chords lane, then the secondary one when there is one.
   std::vector<TextLane> chordTracks() const;
@@ -59,6 +64,10 @@ struct RigSong {
   json::Value encode() const;
 
   bool operator==(const RigSong&) const = default;
+
+ private:
+  // For each part, the furthest end tick among it and the parts before it.
+  std::vector<int64_t> partReach_;
 };
 
 }  // namespace tavrin
