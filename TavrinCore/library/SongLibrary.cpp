@@ -14,10 +14,10 @@
 #include "TavrinCore/platform/JsonStream.h"
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/SongKeyLabel.h"
-#include "TavrinCore/setlist/SongLength.h"
 #include "TavrinCore/showfiles/ShowFiles.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/SongFile.h"
+#include "TavrinCore/song/SongLength.h"
 
 namespace tavrin {
 

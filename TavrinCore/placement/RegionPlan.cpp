@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "TavrinCore/placement/FadeCurve.h"
 #include "TavrinCore/song/Track.h"
@@ -20,15 +19,6 @@ float linearGain(double gainDb) {
   return static_cast<float>(std::pow(10.0, gainDb / 20.0));
 }
 
-std::vector<size_t> orderByStart(const std::vector<AudioRegion>& regions) {
-  std::vector<size_t> order(regions.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return regions[a].startSeconds < regions[b].startSeconds;
-  });
-  return order;
-}
-
 // Which source a region plays: 0 for the track's own file, n for the n-th
 // extra file, absent when its file is neither.
 std::optional<int64_t> sourceOf(const AudioRegion& r, const std::vector<std::string>& extraFiles,
@@ -43,32 +33,7 @@ std::optional<int64_t> sourceOf(const AudioRegion& r, const std::vector<std::str
 }  // namespace
 
 std::vector<AudioRegion> RegionPlan::settled(std::vector<AudioRegion> regions) {
-  const bool anyCrossfade = std::any_of(
-      regions.begin(), regions.end(), [](const AudioRegion& r) { return r.crossfadeSeconds > 0; });
-  if (regions.empty() || !anyCrossfade) return regions;
-  const auto order = orderByStart(regions);
-  for (size_t k = 0; k < order.size(); ++k) {
-    AudioRegion& r = regions[order[k]];
-    const double x = r.crossfadeSeconds;
-    if (!(x > 0)) continue;
-    if (k == 0) {
-      r.crossfadeSeconds = 0;
-      continue;
-    }
-    AudioRegion& p = regions[order[k - 1]];
-    if (p.startSeconds < r.startSeconds && r.startSeconds < p.endSeconds &&
-        p.endSeconds < r.endSeconds) {
-      const double overlap = p.endSeconds - r.startSeconds;
-      if (overlap + 1e-6 < x) {
-        r.crossfadeSeconds = overlap;  // the crossfade shrinks to the overlap
-      } else if (x + 1e-6 < overlap) {
-        p.endSeconds = r.startSeconds + x;  // the earlier region ends with the crossfade
-      }
-    } else {
-      r.crossfadeSeconds = 0;
-    }
-  }
-  return regions;
+  return AudioRegion::settled(std::move(regions));
 }
 
 std::vector<AudioRegion> RegionPlan::normalized(std::vector<AudioRegion> regions) {

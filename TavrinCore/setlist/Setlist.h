@@ -12,12 +12,12 @@
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/players/PerformanceCell.h"
 #include "TavrinCore/players/Player.h"
-#include "TavrinCore/setlist/CrossfadeLength.h"
 #include "TavrinCore/setlist/SetSheetOptions.h"
 #include "TavrinCore/setlist/SetlistEntry.h"
 #include "TavrinCore/setlist/SetlistRig.h"
 #include "TavrinCore/setlist/ShowLayouts.h"
 #include "TavrinCore/setlist/SongEnd.h"
+#include "TavrinCore/timebase/CrossfadeLength.h"
 
 namespace tavrin {
 

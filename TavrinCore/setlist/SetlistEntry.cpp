@@ -11,6 +11,7 @@
 #include "TavrinCore/setlist/Setlist.h"
 #include "TavrinCore/setlist/Texts.h"
 #include "TavrinCore/setlist/Trim.h"
+#include "TavrinCore/song/SongLength.h"
 
 namespace tavrin {
 
@@ -132,6 +133,16 @@ SetlistEntry SetlistEntry::settingNote(const std::string& text,
 
 bool SetlistEntry::hasCrossfade() const {
   return crossfade.has_value() || (legacyCrossfadeSeconds && *legacyCrossfadeSeconds > 0);
+}
+
+std::optional<CrossfadeLength> SetlistEntry::crossfadeLength(const Song* song) const {
+  if (crossfade) return crossfade;
+  if (legacyCrossfadeSeconds && *legacyCrossfadeSeconds > 0) {
+    const TempoMap& map = song ? song->tempoMap : TempoMap::defaultMap();
+    return CrossfadeLength::bars(*legacyCrossfadeSeconds, map,
+                                 song ? SongLength::listedSeconds(*song) : 0.0);
+  }
+  return std::nullopt;
 }
 
 SetlistEntry SetlistEntry::decode(const json::Reader& r) {

@@ -8,11 +8,13 @@
 
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
-#include "TavrinCore/setlist/CrossfadeLength.h"
 #include "TavrinCore/setlist/GlanceBox.h"
 #include "TavrinCore/setlist/SongEnd.h"
+#include "TavrinCore/timebase/CrossfadeLength.h"
 
 namespace tavrin {
+
+struct Song;
 
 // One song of a show: where its folder is, and what the show says about it.
 struct SetlistEntry {
@@ -63,6 +65,10 @@ struct SetlistEntry {
   std::string note(const std::optional<Uuid>& player) const;
   SetlistEntry settingNote(const std::string& text, const std::optional<Uuid>& player) const;
   bool hasCrossfade() const;
+  // The crossfade length in force: the entry's own, else its older length in
+  // seconds turned into the bars in which the song ends (the default map and
+  // an end at 0 s when the song is not loaded).
+  std::optional<CrossfadeLength> crossfadeLength(const Song* song) const;
 
   const std::optional<json::Value>& glance() const { return glanceBox.glance; }
   void setGlance(std::optional<json::Value> glance) { glanceBox.glance = std::move(glance); }

@@ -16,7 +16,6 @@ inline constexpr const char* kUnknownSongEnd = "unknown song end {}";
 inline constexpr const char* kUnsupportedSchema =
     "This setlist was saved with schema version {}; this build reads up to {}.";
 inline constexpr const char* kCouldNotRead = "Could not read {}: {}";
-inline constexpr const char* kCrossfadeShape = "a crossfade names bars, beats or a part";
 
 // The key column of a song that names no key and has no chords to guess from.
 inline constexpr const char* kNoKey = "\u2013";

@@ -1,6 +1,8 @@
 #include "TavrinCore/song/AudioRegion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "TavrinCore/song/SongCoding.h"
 #include "TavrinCore/song/Track.h"
@@ -101,6 +103,48 @@ json::Value AudioRegion::encode() const {
   if (crossfadeRing != 0) v["crossfadeRing"] = crossfadeRing;
   if (warp && !warp->isDefault()) v["warp"] = warp->encode();
   return v;
+}
+
+namespace {
+
+std::vector<size_t> orderByStart(const std::vector<AudioRegion>& regions) {
+  std::vector<size_t> order(regions.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return regions[a].startSeconds < regions[b].startSeconds;
+  });
+  return order;
+}
+
+}  // namespace
+
+std::vector<AudioRegion> AudioRegion::settled(std::vector<AudioRegion> regions) {
+  const bool anyCrossfade = std::any_of(
+      regions.begin(), regions.end(), [](const AudioRegion& r) { return r.crossfadeSeconds > 0; });
+  if (regions.empty() || !anyCrossfade) return regions;
+  const auto order = orderByStart(regions);
+  for (size_t k = 0; k < order.size(); ++k) {
+    AudioRegion& r = regions[order[k]];
+    const double x = r.crossfadeSeconds;
+    if (!(x > 0)) continue;
+    if (k == 0) {
+      r.crossfadeSeconds = 0;
+      continue;
+    }
+    AudioRegion& p = regions[order[k - 1]];
+    if (p.startSeconds < r.startSeconds && r.startSeconds < p.endSeconds &&
+        p.endSeconds < r.endSeconds) {
+      const double overlap = p.endSeconds - r.startSeconds;
+      if (overlap + 1e-6 < x) {
+        r.crossfadeSeconds = overlap;  // the crossfade shrinks to the overlap
+      } else if (x + 1e-6 < overlap) {
+        p.endSeconds = r.startSeconds + x;  // the earlier region ends with the crossfade
+      }
+    } else {
+      r.crossfadeSeconds = 0;
+    }
+  }
+  return regions;
 }
 
 }  // namespace tavrin

@@ -52,6 +52,12 @@ struct AudioRegion {
   // The file this region plays on a track: its own, else the track's.
   const AudioFileRef& fileOn(const Track& track) const;
 
+  // A track's regions with their crossfades made to fit the overlaps: a
+  // crossfade shrinks to its overlap, a longer overlap ends the earlier
+  // region with the crossfade, a region without a partner has none. Same
+  // list, same order; without crossfades it comes back unchanged.
+  static std::vector<AudioRegion> settled(std::vector<AudioRegion> regions);
+
   static AudioRegion decode(const json::Reader& reader);
   json::Value encode() const;
 

@@ -361,32 +361,6 @@ MarkerAction readVamp(const std::vector<std::string_view>& w, int64_t line,
 
 }  // namespace
 
-// ---- Loop counts ----
-
-LoopCount::Parsed LoopCount::parse(std::string_view word) {
-  using K = Parsed::Kind;
-  std::string_view rest;
-  if (word.starts_with("x") || word.starts_with("X"))
-    rest = word.substr(1);
-  else if (word.starts_with("\u00d7"))
-    rest = word.substr(2);
-  else
-    return {K::notACount, std::nullopt};
-  if (rest == "\u221e" || asciiLower(rest) == "inf") return {K::count, std::nullopt};
-  if (rest.empty() ||
-      !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return {K::notACount, std::nullopt};
-  int64_t n = 0;
-  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
-  if (ec != std::errc() || end != rest.data() + rest.size() || n < 1 || n > maximum)
-    return {K::invalid, std::nullopt};
-  return {K::count, n};
-}
-
-std::string LoopCount::text(std::optional<int64_t> count) {
-  return count ? "x" + std::to_string(*count) : std::string("x\u221e");
-}
-
 // ---- Display words ----
 
 std::optional<DisplayKind> displayKindFromActionWord(std::string_view word) {

@@ -10,27 +10,13 @@
 #include "TavrinCore/scores/ScoreDocument.h"
 #include "TavrinCore/scores/ScoreLane.h"
 #include "TavrinCore/song/ActionMarker.h"
+#include "TavrinCore/song/LoopCount.h"
 #include "TavrinCore/song/MarkerAction.h"
 #include "TavrinCore/song/SongPart.h"
 #include "TavrinCore/song/TextRegion.h"
 #include "TavrinCore/timebase/TempoMap.h"
 
 namespace tavrin {
-
-// A loop count word of the action grammar: "x4", "X12", "×3", "x∞", "xinf".
-struct LoopCount {
-  static constexpr int64_t maximum = 999;
-  struct Parsed {
-    enum class Kind { count, invalid, notACount };
-    Kind kind = Kind::notACount;
-    std::optional<int64_t> count;  // with `count`: none is endless
-    bool operator==(const Parsed&) const = default;
-  };
-  // Nothing is trimmed: the word is read as given.
-  static Parsed parse(std::string_view word);
-  // "x4", or "x∞" for an endless count: the form the grammar reads back.
-  static std::string text(std::optional<int64_t> count);
-};
 
 // The plain-text form of the lanes that hold items on the musical timeline:
 // one line per item, each starting with a musical position. Readers give an

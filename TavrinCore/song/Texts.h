@@ -120,6 +120,19 @@ inline constexpr const char* kAlignmentAt = "expected a position after 'at'";
 inline constexpr const char* kAlignmentStart = "expected a position after 'start'";
 inline constexpr const char* kNoMeasureNumbered = "no measure numbered '{}' in the file";
 
+// Loop counts and the readout of a running loop.
+inline constexpr const char* kLoopTimes = "\u00d7";
+inline constexpr const char* kLoopEndless = "\u221e";
+inline constexpr const char* kLoopWrittenTimes = "x";
+inline constexpr const char* kLoopInf = "inf";
+inline constexpr const char* kLoopRepeat = "REPEAT";
+inline constexpr const char* kLoopVamp = "VAMP";
+inline constexpr const char* kLoopOf = " of ";
+
+// What tick-placed lanes keep when the tempo map is replaced.
+inline constexpr const char* kLanesKeepBars = "Keep their bars";
+inline constexpr const char* kLanesKeepTimes = "Keep their times";
+
 }  // namespace tavrin::texts::song
 
 // Short texts that describe a song's warp to the user.

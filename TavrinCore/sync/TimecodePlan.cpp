@@ -5,6 +5,8 @@
 
 #include "TavrinCore/sync/Texts.h"
 #include "TavrinCore/sync/Timecode.h"
+#include "TavrinCore/timebase/BarLines.h"
+#include "TavrinCore/timebase/PartNames.h"
 #include "TavrinCore/timebase/TimeMath.h"
 
 namespace tavrin {
@@ -94,6 +96,37 @@ TimecodePlan::Stretch TimecodePlan::stretch(int64_t entry, const TimecodeDomain&
     preRoll = kLeastUniqueStartPreRoll;
   out.preRollFrames = framesCeiling(fps, preRoll);
   return out;
+}
+
+double TimecodePlan::SongFacts::overlap(const std::optional<CrossfadeLength>& length) const {
+  // A fixed rate: the overlap of a song must not depend on the device.
+  constexpr double rate = 48000;
+  if (!length) return 0;
+  const int64_t end = roundedInt64(seconds * rate);
+  if (end < 1) return 0;
+  int64_t start = 0;
+  switch (length->kind) {
+    case CrossfadeLength::Kind::bars: {
+      if (length->count < 1) return 0;
+      const int64_t last = BarLines::indexAtOrAfter(playedMap, end, rate);
+      start = playedMap.tickAtBarIndex(std::max<int64_t>(saturatingSub(last, length->count), 0));
+      break;
+    }
+    case CrossfadeLength::Kind::beats:
+      if (length->count < 1) return 0;
+      start = BarLines::beatsBack(playedMap, BarLines::beatTickAtOrAfter(playedMap, end, rate),
+                                  length->count);
+      break;
+    case CrossfadeLength::Kind::fromPart: {
+      const auto i = PartNames::earliestNamed(length->part, parts);
+      if (!i) return 0;
+      start = std::max<int64_t>(parts[*i].startTick, 0);
+      break;
+    }
+  }
+  const int64_t startFrame = std::max<int64_t>(roundedInt64(playedMap.seconds(start) * rate), 0);
+  if (startFrame >= end) return 0;
+  return static_cast<double>(end - startFrame) / rate;
 }
 
 TimecodePlan TimecodePlan::decode(const json::Reader& reader) {

@@ -3,12 +3,15 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/sync/TimecodeRate.h"
+#include "TavrinCore/timebase/CrossfadeLength.h"
+#include "TavrinCore/timebase/TempoMap.h"
 
 namespace tavrin {
 
@@ -26,11 +29,26 @@ struct TimecodePlan {
   TimecodeRate rate = TimecodeDomain::defaultDomain().rate;
   int64_t startFrames = TimecodeDomain::defaultDomain().originFrames;
 
-  // What the plan needs of one entry's song, in entry order. Only the fields
-  // the stretch rule reads so far.
+  // What the plan needs of one entry's song, in entry order.
   struct SongFacts {
+    // A part where a crossfade may start.
+    struct Part {
+      std::string name;
+      int64_t startTick = 0;
+      bool operator==(const Part&) const = default;
+    };
+
     double seconds = 0;         // played length
     double countInSeconds = 0;  // count-in before the song's time zero
+    TimecodeDomain own = TimecodeDomain::defaultDomain();
+    TempoMap playedMap{};       // the tempo map as played under the song's warp
+    double overlapSeconds = 0;  // how far the song's end overlaps the next song
+    std::vector<Part> parts{};
+
+    // The seconds from where a crossfade of that length starts to the song's
+    // end, on the played map at 48 kHz; 0 for no length, a count below 1, a
+    // missing part or a start not before the end.
+    double overlap(const std::optional<CrossfadeLength>& length) const;
 
     bool operator==(const SongFacts&) const = default;
   };

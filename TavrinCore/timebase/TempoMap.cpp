@@ -469,6 +469,22 @@ MusicalPosition TempoMap::musicalPosition(int64_t frame, double sampleRate) cons
   return position(tickAtFrame(frame, sampleRate));
 }
 
+int64_t TempoMap::nearestBeat(double seconds) const {
+  const int64_t t = tickAtSeconds(std::max(seconds, 0.0));
+  const MusicalPosition p = position(t);
+  const int64_t start = t - p.tick;
+  const int64_t next = start + p.ticksPerBeat;
+  return next - t < t - start ? next : start;
+}
+
+int64_t TempoMap::nearestBarLine(double seconds) const {
+  const int64_t t = tickAtSeconds(std::max(seconds, 0.0));
+  const int64_t b = barIndex(t);
+  const int64_t start = tickAtBarIndex(b);
+  const int64_t next = tickAtBarIndex(b + 1);
+  return next - t < t - start ? next : start;
+}
+
 int64_t TempoMap::tickAtBarIndex(int64_t barIndex) const {
   const int64_t index = std::max<int64_t>(barIndex, 0);
   const MeterSegment& seg = meterSegmentAtBarIndex(index);

@@ -225,6 +225,10 @@ class TempoMap {
   // the played tempo is drawn in linear pieces of at most a quarter note.
   TempoMap played(const WarpTime& warp) const;
 
+  // The beat line, and the bar line, nearest to a time (seconds below 0
+  // count as 0); exactly halfway goes to the earlier line.
+  int64_t nearestBeat(double seconds) const;
+  int64_t nearestBarLine(double seconds) const;
   // Start tick of a zero-based bar index (below 0 counts as 0; clamped to
   // maxTick).
   int64_t tickAtBarIndex(int64_t barIndex) const;

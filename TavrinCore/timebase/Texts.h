@@ -38,4 +38,23 @@ inline constexpr const char* kSubSixteenth = "1/16";
 inline constexpr const char* kSubThirtySecond = "1/32";
 inline constexpr const char* kSubTicks = "{} t";
 
+// Crossfade lengths: the one error of their JSON object, and why typed text
+// is refused (the ellipsis is U+2026 with a space on either side).
+inline constexpr const char* kCrossfadeShape = "a crossfade names bars, beats or a part";
+inline constexpr const char* kCrossfadeBarRange = "Crossfade: 1 \u2026 64 bars";
+inline constexpr const char* kCrossfadeBeatRange = "Crossfade: 1 \u2026 256 beats";
+inline constexpr const char* kCrossfadeUnit = "Crossfade: bars, beats or a part";
+inline constexpr const char* kCrossfadeNoParts =
+    "Crossfade: bars or beats (this song has no parts)";
+inline constexpr const char* kCrossfadeNoSuchPart = "Crossfade: bars, beats or a part of this song";
+inline constexpr const char* kCrossfadeBar = " bar";
+inline constexpr const char* kCrossfadeBeat = " beat";
+inline constexpr const char* kCrossfadeFrom = "from ";
+// Typed words and menu keys of crossfade lengths.
+inline constexpr const char* kCrossfadeNone = "none";
+inline constexpr const char* kCrossfadeOff = "off";
+inline constexpr const char* kCrossfadeMenuBars = "bars";
+inline constexpr const char* kCrossfadeMenuBeats = "beats";
+inline constexpr const char* kCrossfadeMenuPart = "part:";
+
 }  // namespace tavrin::texts::timebase

@@ -9,7 +9,7 @@
 
 #include "TavrinCore/chords/ChordNaming.h"
 #include "TavrinCore/chords/ChordTranspose.h"
-#include "TavrinCore/setlist/SongLength.h"
+#include "TavrinCore/song/SongLength.h"
 #include "TavrinCore/timebase/TempoMap.h"
 #include "TavrinCore/warp/SongWarp.h"
 

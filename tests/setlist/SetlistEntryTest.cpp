@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "TavrinCore/platform/FileBookmark.h"
 #include "TavrinCore/setlist/SetlistEntry.h"
+#include "TavrinCore/song/Song.h"
 #include "support/TempDir.h"
 
 namespace tavrin {
@@ -195,6 +196,29 @@ TEST(SetlistEntry, BookmarksFindAMovedFolderOnlyOnThisMachine) {
   EXPECT_FALSE(SetlistEntry::entry(show / "Songs" / "Intro", show, SongEnd::stop()).bookmark);
   EXPECT_FALSE(e.repointed(show / "Songs" / "Intro", show).bookmark);
   EXPECT_EQ(e.repointed(show / "Songs" / "Intro", show).path, "Songs/Intro");
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(SetlistEntry, CrossfadeLengthInForce) {
+  SetlistEntry own = read(R"({"path": "A", "crossfade": {"beats": 3}})");
+  own.legacyCrossfadeSeconds = 8;
+  EXPECT_EQ(own.crossfadeLength(nullptr), CrossfadeLength::beats(3));
+
+  const SetlistEntry legacy = read(R"({"path": "A", "crossfadeSeconds": 8})");
+  // Not loaded: the default map (2 s a bar) and an end at 0 s.
+  EXPECT_EQ(legacy.crossfadeLength(nullptr), CrossfadeLength::bars(4));
+  // Loaded: the bar in which the song ends, here at 60 BPM (4 s a bar).
+  Song song = Song::make(Uuid::random(), "Slow",
+                         TempoMap({{0, 60.0, std::nullopt, std::nullopt}}, {{0, Meter{4, 4}}}));
+  song.endTick = 3840 * 10;
+  EXPECT_EQ(legacy.crossfadeLength(&song), CrossfadeLength::bars(2));
+
+  EXPECT_EQ(read(R"({"path": "A"})").crossfadeLength(&song), std::nullopt);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "TavrinCore/setlist/BackupStore.h"
 #include "TavrinCore/setlist/SetlistFile.h"
 #include "TavrinCore/setlist/SetlistRemoval.h"
-#include "TavrinCore/setlist/SongLength.h"
 #include "TavrinCore/showfiles/ShowFiles.h"
+#include "TavrinCore/song/SongLength.h"
 #include "support/TempDir.h"
 
 namespace tavrin {

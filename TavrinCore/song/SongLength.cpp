@@ -1,4 +1,4 @@
-#include "TavrinCore/setlist/SongLength.h"
+#include "TavrinCore/song/SongLength.h"
 
 #include <algorithm>
 #include <cmath>
