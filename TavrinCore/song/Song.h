@@ -9,7 +9,7 @@
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/song/ActionMarker.h"
-#include "TavrinCore/song/DisplaySwitch.h"
+#include "TavrinCore/players/DisplaySwitch.h"
 #include "TavrinCore/song/LaneAnchoring.h"
 #include "TavrinCore/song/SongFades.h"
 #include "TavrinCore/song/SongPart.h"
