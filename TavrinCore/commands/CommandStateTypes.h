@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavrinCore/rig/wire/RemoteAction.h"
+#include "TavrinCore/song/TempoMatch.h"
 
 namespace tavrin {
 
@@ -15,7 +16,8 @@ namespace tavrin {
 // here until the panes, the editor and the engine that own them exist; their
 // cases and texts are the ones those parts show.
 
-enum class TempoReturnState { none, ready, ramping };
+// The state of a tempo return is the song's own `TempoReturnState`
+// (song/TempoMatch.h).
 
 // Progress of a running vamp (or a repeat of bars).
 struct LoopProgress {
