@@ -5,7 +5,7 @@
 #include "TavrinCore/setlist/SetSheet.h"
 #include "TavrinCore/setlist/SetlistFile.h"
 #include "TavrinCore/song/SongFile.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace tavrin {
 
