@@ -248,9 +248,6 @@ struct Song {
   bool isSecondaryChords(const Uuid& laneID) const;
   // Markers that fire, by tick (equal ticks in list order).
   std::vector<ActionMarker> enabledMarkers() const;
-  // One switch per enabled display marker: its tick (at least 0), the
-  // player trimmed of spaces and tabs, the display kind.
-  std::vector<DisplaySwitch> displaySwitches() const;
 
   // Runs the edit on the master lane when it has the id, else on the
   // secondary; false (and no edit) when neither has it.

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "TavrinCore/song/Song.h"
-#include "TavrinCore/timebase/PartNames.h"
 
 namespace tavrin {
 
@@ -38,16 +37,6 @@ std::vector<ActionMarker> Song::enabledMarkers() const {
     if (m.isEnabled) out.push_back(m);
   std::stable_sort(out.begin(), out.end(),
                    [](const ActionMarker& a, const ActionMarker& b) { return a.tick < b.tick; });
-  return out;
-}
-
-std::vector<DisplaySwitch> Song::displaySwitches() const {
-  std::vector<DisplaySwitch> out;
-  for (const auto& m : enabledMarkers()) {
-    if (const auto* d = std::get_if<MarkerAction::Display>(&m.action.value))
-      out.push_back(
-          {std::max<int64_t>(m.tick, 0), std::string(PartNames::trimmed(d->player)), d->kind});
-  }
   return out;
 }
 

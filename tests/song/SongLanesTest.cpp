@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TavrinCore/players/DisplaySwitch.h"
 #include "TavrinCore/song/Song.h"
 
 namespace tavrin {
@@ -142,7 +143,7 @@ TEST(SongLanes, EnabledMarkersAndDisplaySwitches) {
   EXPECT_EQ(names, (std::vector<std::string>{"", "", "second", "third"}));
   const std::vector<DisplaySwitch> expected = {{0, "Bass", DisplayKind::lyrics},
                                                {20, "Keys\n", std::nullopt}};
-  EXPECT_EQ(song.displaySwitches(), expected);
+  EXPECT_EQ(DisplaySwitch::of(song), expected);
 }
 
 TEST(SongLanes, NormalisingSortsAndSettlesOnlyCrossfadingTracks) {
