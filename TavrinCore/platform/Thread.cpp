@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tavrin {
 
@@ -11,6 +13,12 @@ void setCurrentThreadName(const std::string& name) {
 
 void trySetCurrentThreadPriority(ThreadPriority priority) {
   if (priority == ThreadPriority::normal) return;
+  if (priority == ThreadPriority::utility) {
+    // Linux keeps a nice value per thread: yield to everything at normal
+    // priority, the show above all. Refusal changes nothing worth telling.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    return;
+  }
   const int low = sched_get_priority_min(SCHED_FIFO);
   const int high = sched_get_priority_max(SCHED_FIFO);
   sched_param param{};

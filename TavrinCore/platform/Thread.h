@@ -7,6 +7,7 @@
 namespace tavrin {
 
 enum class ThreadPriority {
+  utility,  // background work nobody waits on (offline renders): below normal
   normal,
   userInitiated,  // speech and other work the user waits for
   high,           // stem reader, chase

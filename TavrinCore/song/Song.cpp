@@ -140,6 +140,29 @@ std::optional<Track> Song::track(const Uuid& trackID) const {
   return std::nullopt;
 }
 
+std::vector<Song::OwnedInsert> Song::allInserts() const {
+  std::vector<OwnedInsert> out;
+  for (const auto& flat : flattenedTracks())
+    for (const auto& insert : flat.track.inserts) out.push_back({flat.track.id, insert});
+  for (const auto& fx : fxChannels)
+    for (const auto& insert : fx.inserts) out.push_back({fx.id, insert});
+  return out;
+}
+
+bool Song::hasInserts() const {
+  for (const auto& fx : fxChannels)
+    if (!fx.inserts.empty()) return true;
+  for (const auto& flat : flattenedTracks())
+    if (!flat.track.inserts.empty()) return true;
+  return false;
+}
+
+std::optional<FXChannel> Song::fxChannel(const Uuid& id) const {
+  for (const auto& fx : fxChannels)
+    if (fx.id == id) return fx;
+  return std::nullopt;
+}
+
 std::vector<Track> Song::tracksInGroup(const Uuid& groupID) const {
   std::vector<Track> out;
   for (auto& flat : flattenedTracks()) {

@@ -8,8 +8,8 @@
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/platform/Json.h"
 #include "TavrinCore/platform/Uuid.h"
-#include "TavrinCore/players/DisplaySwitch.h"
 #include "TavrinCore/song/ActionMarker.h"
+#include "TavrinCore/song/FXChannel.h"
 #include "TavrinCore/song/LaneAnchoring.h"
 #include "TavrinCore/song/SongFades.h"
 #include "TavrinCore/song/SongPart.h"
@@ -57,8 +57,7 @@ struct NodeSlot {
 // previews read of it. A plain value: copy it, change the copy, hand it back.
 //
 // Values of other subsystems that the song file carries but this layer does
-// not interpret (sync settings, score lanes, FX channels, beat
-// map, the song's warp, plug-in inserts and sends of tracks) are kept as the
+// not interpret (sync settings, score lanes, beat map) are kept as the
 // JSON read and written back unchanged, so a round trip loses nothing.
 struct Song {
   static constexpr int64_t emptySongBars = 8;
@@ -103,7 +102,7 @@ struct Song {
   int64_t countInBars = 0;
   std::vector<json::Value> scoreLanes;
   std::vector<std::string> lockedLanes;  // lane UUID text, or "tempo", "beats", "parts", "markers"
-  std::vector<json::Value> fxChannels;
+  std::vector<FXChannel> fxChannels;
   SongView view;
   std::optional<json::Value> beatMap;
   std::optional<Quantization> quantize;
@@ -227,6 +226,51 @@ struct Song {
   // The number of device channels the tracks need.
   int64_t highestRoutedChannel() const;
   std::optional<Track> track(const Uuid& trackID) const;
+
+  // Every insert of the mix with the id of the track or FX channel that
+  // holds it: tracks in display order first, then the FX channels.
+  struct OwnedInsert {
+    Uuid owner;
+    PluginInsert insert;
+    bool operator==(const OwnedInsert&) const = default;
+  };
+  std::vector<OwnedInsert> allInserts() const;
+  bool hasInserts() const;
+  // Changes every insert in place, in the order of allInserts (the engine
+  // stores each plug-in's current state this way before a write).
+  template <class F>
+  void mapInserts(F&& change) {
+    for (const auto& flat : flattenedTracks())
+      if (!flat.track.inserts.empty()) mapInserts(tracks, flat.track.id, change);
+    for (auto& fx : fxChannels)
+      for (auto& insert : fx.inserts) change(insert);
+  }
+  template <class F>
+  static bool mapInserts(std::vector<TrackNode>& nodes, const Uuid& trackID, F& change) {
+    for (auto& node : nodes) {
+      if (auto* t = node.asTrack()) {
+        if (t->id == trackID) {
+          t->mapInserts(change);
+          return true;
+        }
+      } else if (auto* g = node.asGroup()) {
+        if (mapInserts(g->children, trackID, change)) return true;
+      }
+    }
+    return false;
+  }
+  // A copy of the first FX channel with that id.
+  std::optional<FXChannel> fxChannel(const Uuid& id) const;
+  // Changes the first FX channel with that id in place; false when none.
+  template <class F>
+  bool updateFXChannel(const Uuid& id, F&& change) {
+    for (auto& fx : fxChannels)
+      if (fx.id == id) {
+        change(fx);
+        return true;
+      }
+    return false;
+  }
   // Every track inside the group with that id, at any depth, in display order.
   std::vector<Track> tracksInGroup(const Uuid& groupID) const;
 

@@ -78,7 +78,8 @@ Song Song::decode(const json::Reader& reader) {
   song.scoreLanes = rawList(reader, "scoreLanes");
   song.lockedLanes = readList<std::string>(reader, "lockedLanes",
                                            [](const json::Reader& r) { return r.asString(); });
-  song.fxChannels = rawList(reader, "fxChannels");
+  song.fxChannels = readList<FXChannel>(reader, "fxChannels",
+                                        [](const json::Reader& r) { return FXChannel::decode(r); });
   if (auto view = reader.optObject("view")) song.view = SongView::decode(*view);
   if (auto beatMap = reader.optObject("beatMap")) song.beatMap = beatMap->raw();
 
@@ -115,7 +116,7 @@ json::Value Song::encode() const {
   if (!markers.empty()) v["markers"] = writeList(markers);
   if (!scoreLanes.empty()) v["scoreLanes"] = scoreLanes;
   if (!lockedLanes.empty()) v["lockedLanes"] = lockedLanes;
-  if (!fxChannels.empty()) v["fxChannels"] = fxChannels;
+  if (!fxChannels.empty()) v["fxChannels"] = writeList(fxChannels);
   if (!fades.isNone()) v["fades"] = fades.encode();
   if (countInBars != 0) v["countInBars"] = countInBars;
   if (!view.isDefault()) v["view"] = view.encode();

@@ -14,6 +14,8 @@ inline constexpr const char* kNoStems = "No WAV/AIFF files in {}";
 inline constexpr const char* kSilentMuted = "muted";
 inline constexpr const char* kSilentSolo = "solo";
 inline constexpr const char* kInheritLabel = "inherit";
+// The vendor of the built-in effects named by songs.
+inline constexpr const char* kBuiltInVendor = "Apple";
 
 inline constexpr const char* kTrackNodeNeedsKey = "A track node needs a 'group' or a 'track' key";
 inline constexpr const char* kRoutingKeys = "Invalid number of keys found, expected one.";

@@ -12,7 +12,7 @@ using namespace songcoding;
 Track Track::make(Uuid id, std::string name, AudioFileRef audio, bool isMuted, bool isSoloed,
                   double levelDb, OutputRouting output, std::vector<AudioRegion> regions,
                   bool isLocked, std::optional<int64_t> colorIndex, bool isCleared,
-                  std::vector<json::Value> inserts, std::vector<json::Value> sends, double pan,
+                  std::vector<PluginInsert> inserts, std::vector<PluginSend> sends, double pan,
                   std::optional<int64_t> keySlot) {
   Track t;
   t.id = id;
@@ -56,9 +56,9 @@ Track Track::decode(const json::Reader& reader) {
   t.isLocked = reader.optBoolean("isLocked").value_or(false);
   t.colorIndex = reader.optInteger("colorIndex");
   if (auto inserts = reader.optArray("inserts"))
-    for (const auto& i : *inserts) t.inserts.push_back(i.raw());
+    for (const auto& i : *inserts) t.inserts.push_back(PluginInsert::decode(i));
   if (auto sends = reader.optArray("sends"))
-    for (const auto& s : *sends) t.sends.push_back(s.raw());
+    for (const auto& s : *sends) t.sends.push_back(PluginSend::decode(s));
   const double pan = reader.optNumber("pan").value_or(0);
   t.pan = std::isfinite(pan) ? std::clamp(pan, -1.0, 1.0) : 0;
   t.keySlot = KeySlot::valid(reader.optInteger("keySlot"));
@@ -83,8 +83,16 @@ json::Value Track::encode() const {
   if (regions.empty() && isCleared) v["cleared"] = true;
   if (isLocked) v["isLocked"] = true;
   if (colorIndex) v["colorIndex"] = *colorIndex;
-  if (!inserts.empty()) v["inserts"] = inserts;
-  if (!sends.empty()) v["sends"] = sends;
+  if (!inserts.empty()) {
+    json::Value list = json::Value::array();
+    for (const auto& i : inserts) list.push_back(i.encode());
+    v["inserts"] = std::move(list);
+  }
+  if (!sends.empty()) {
+    json::Value list = json::Value::array();
+    for (const auto& s : sends) list.push_back(s.encode());
+    v["sends"] = std::move(list);
+  }
   if (pan != 0) v["pan"] = pan;
   if (auto slot = KeySlot::valid(keySlot)) v["keySlot"] = *slot;
   if (warp && !warp->isDefault()) v["warp"] = warp->encode();

@@ -10,6 +10,8 @@
 #include "TavrinCore/song/AudioFileRef.h"
 #include "TavrinCore/song/AudioRegion.h"
 #include "TavrinCore/song/OutputRouting.h"
+#include "TavrinCore/song/PluginInsert.h"
+#include "TavrinCore/song/PluginSend.h"
 #include "TavrinCore/song/TrackWarp.h"
 
 namespace tavrin {
@@ -30,10 +32,9 @@ struct Track {
   bool isCleared = false;
   bool isLocked = false;
   std::optional<int64_t> colorIndex;
-  // Plug-in inserts (processing order) and sends of the mix graph, kept as
-  // read and written back unchanged.
-  std::vector<json::Value> inserts;
-  std::vector<json::Value> sends;
+  // Plug-in inserts (processing order) and sends of the mix graph.
+  std::vector<PluginInsert> inserts;
+  std::vector<PluginSend> sends;
   double pan = 0;
   std::optional<int64_t> keySlot;  // 1...9
   std::optional<TrackWarp> warp;
@@ -45,7 +46,7 @@ struct Track {
                     OutputRouting output = OutputRouting::inherit(),
                     std::vector<AudioRegion> regions = {}, bool isLocked = false,
                     std::optional<int64_t> colorIndex = std::nullopt, bool isCleared = false,
-                    std::vector<json::Value> inserts = {}, std::vector<json::Value> sends = {},
+                    std::vector<PluginInsert> inserts = {}, std::vector<PluginSend> sends = {},
                     double pan = 0, std::optional<int64_t> keySlot = std::nullopt);
 
   // Replaces the regions and keeps the cleared flag true to them: any region
@@ -61,6 +62,12 @@ struct Track {
   }
   int64_t ownTransposition() const { return warp ? warp->offsetSemitones : 0; }
   int64_t ownCents() const { return warp ? warp->offsetCents : 0; }
+
+  // Changes each insert in place, in chain order.
+  template <class F>
+  void mapInserts(F&& change) {
+    for (auto& insert : inserts) change(insert);
+  }
 
   bool hasFile() const { return !audio.path.empty(); }
   bool playsWholeFile() const { return hasFile() && regions.empty() && !isCleared; }

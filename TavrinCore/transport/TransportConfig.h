@@ -8,6 +8,7 @@
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/timebase/TempoMap.h"
 #include "TavrinCore/transport/MIDIMarkerTable.h"
+#include "TavrinCore/transport/MixBox.h"
 
 namespace tavrin {
 
@@ -32,6 +33,8 @@ class TransportConfig {
     double presentationLatencySeconds = 0.0;
     std::shared_ptr<const MIDIMarkerTable> midiMarkers;
     std::shared_ptr<const GainEnvelopeTable> envelopes;
+    // The song's mix graph, or none when its stems mix plainly.
+    std::shared_ptr<MixBox> mix;
   };
 
   explicit TransportConfig(Fields fields) : f_(std::move(fields)) {}
@@ -51,6 +54,8 @@ class TransportConfig {
   double presentationLatencySeconds() const { return f_.presentationLatencySeconds; }
   const MIDIMarkerTable* midiMarkers() const { return f_.midiMarkers.get(); }
   const GainEnvelopeTable* envelopes() const { return f_.envelopes.get(); }
+  MixBox* mix() const { return f_.mix.get(); }
+  const std::shared_ptr<MixBox>& mixHandle() const { return f_.mix; }
 
  private:
   Fields f_;

@@ -70,6 +70,7 @@ TransportRenderer::~TransportRenderer() = default;
 
 void TransportRenderer::publish(std::shared_ptr<const TransportConfig> config) {
   const int64_t id = config ? config->id() : 0;
+  if (config && config->mixHandle()) boxes_.push_back(config->mixHandle());
   configs_.post(id, std::move(config));
 }
 
@@ -85,6 +86,13 @@ void TransportRenderer::publish(std::shared_ptr<const SoundCheckClip> clip) {
 
 void TransportRenderer::collect() {
   configs_.collect();
+  // A box stays while the renderer shows it as live or tail; one that was
+  // never installed is still held by its configuration.
+  const int64_t live = mixAck.load();
+  const int64_t tail = tailAck.load();
+  std::erase_if(boxes_, [&](const std::shared_ptr<MixBox>& box) {
+    return box->id != live && box->id != tail && box.use_count() == 1;
+  });
   guides_.collect();
   soundChecks_.collect();
 }
@@ -95,6 +103,9 @@ void TransportRenderer::attach(StemStreamer* streamer) {
   live_ = nullptr;
   program_ = nullptr;
   trackCount_ = 0;
+  mix_ = nullptr;
+  tail_ = nullptr;
+  tailRemaining_ = 0;
   isPlaying_ = false;
   anchorSample_ = 0;
   anchorSongFrame_ = 0;
@@ -169,10 +180,12 @@ void TransportRenderer::renderBlock(int64_t S, uint64_t H, int64_t N, float* con
   expectedNextSample_ = E;
   markerBuffer_.clear();
 
+  // While effects are being reset, nothing of theirs sounds: the tail goes.
+  cut_ = chainsCut.load() != 0;
+  if (cut_) tail_ = nullptr;
   takeSlots();
   while (auto command = commands_.pop()) take(*command);
   // The crossfade fader follows here once programs can retire.
-  cut_ = chainsCut.load() != 0;
 
   const Due due = chooseDue(S, E);
   if (!due.command) {
@@ -248,10 +261,14 @@ void TransportRenderer::renderBlock(int64_t S, uint64_t H, int64_t N, float* con
   if (program_)
     for (size_t i = 0; i < trackCount_; ++i) previousGains_[i] = program_->gains[i]->load();
 
-  // No mix boxes, tails or retiring programs are held yet: nothing is
-  // acknowledged for them.
-  mixAck.store(0);
-  tailAck.store(0);
+  if (MixBox* box = usedBox()) box->latchTargets(program_, trackCount_);
+  if (tail_) tail_->latchTargets(nullptr, 0);
+  if (tail_ && tailRemaining_ <= 0) tail_ = nullptr;
+  // The tail first: a box that moves from live to tail is never shown by
+  // neither word, so the main side cannot free it in between.
+  tailAck.store(tail_ ? tail_->id : 0);
+  mixAck.store(mix_ ? mix_->id : 0);
+  // No retiring programs are held yet: nothing is acknowledged for them.
   retireMixAck.store(0);
   retireConfigAck.store(0);
   chainsCutAck.store(cut_ ? 1 : 0);
@@ -289,6 +306,21 @@ void TransportRenderer::install(const TransportConfig* config) noexcept {
   // once they exist.
   if (config->discontinuity() || first) generation_ += 1;
   st_.configID = config->id();
+  MixBox* box = config->mix();
+  if (box != mix_) {
+    // A box replaced by one of another program (another song) rings out on
+    // silence for as long as its tail lasts; a rebuild for the same program
+    // carries on with the same sound and leaves no tail.
+    const bool otherProgram =
+        mix_ && (box ? box->programID != mix_->programID : mix_->programID != -1);
+    if (otherProgram && mix_->hasUnits && mix_->tailFrames >= 1 && !cut_) {
+      tail_ = mix_;
+      tailRemaining_ = mix_->tailFrames;
+    }
+    // The program of the tail is live again: its new box plays it.
+    if (tail_ && box && box->programID == tail_->programID) tail_ = nullptr;
+    mix_ = box;
+  }
   configAck.store(config->id());
 }
 
@@ -514,7 +546,16 @@ void TransportRenderer::renderSpan(int64_t start, int64_t n, float* const* outpu
     const TransportCommand play = *pendingPlay_;
     renderPendingCountIn(play, start, n, outputs, channels, offset);
   }
-  if (!(isPlaying_ && live_ && program_)) return;  // stopped: no box or tail to ring out yet
+  MixBox* box = usedBox();
+  if (box) clearBuses(*box, n);
+  if (!(isPlaying_ && live_ && program_)) {
+    // Stopped: the live box's effects ring out on silence, then its buses
+    // and the tail of a replaced box.
+    if (box && box->hasUnits && !cut_ && program_) ringOut(*box, n, outputs, channels, offset);
+    if (box) renderBuses(*box, n, outputs, channels, offset);
+    renderTail(n, outputs, channels, offset);
+    return;
+  }
 
   const int64_t songFrame = anchorSongFrame_ + (start - anchorSample_);
   const GainEnvelopeTable* envelopes = config_ ? config_->envelopes() : nullptr;
@@ -526,13 +567,25 @@ void TransportRenderer::renderSpan(int64_t start, int64_t n, float* const* outpu
     const int64_t first = word >> 8;
     const int64_t count = word & 255;
     TrackRing& ring = *live_->rings[i];
-    const float peak =
-        envelopes ? renderEnvelopedTrack(i, *envelopes, ring, songFrame, n, outputs, channels,
-                                         offset, first, count, crossfading, prev, now)
-                  : ring.mix(n, outputs, channels, offset, first, count, prev, now);
+    MixBox::Track* track = box && i < box->tracks.size() ? box->tracks[i].get() : nullptr;
+    const bool boxed =
+        track && (!track->units.empty() || !track->sends.empty() ||
+                  !(track->previousPanLeft == 1.0f && track->previousPanRight == 1.0f &&
+                    track->panLeft.load() == 1.0f && track->panRight.load() == 1.0f));
+    float peak = 0.0f;
+    if (boxed)
+      peak = renderBoxTrack(*track, *box, ring, envelopes, i, songFrame, n, outputs, channels,
+                            offset, word, crossfading, prev, now);
+    else if (envelopes)
+      peak = renderEnvelopedTrack(i, *envelopes, ring, songFrame, n, outputs, channels, offset,
+                                  first, count, crossfading, prev, now);
+    else
+      peak = ring.mix(n, outputs, channels, offset, first, count, prev, now);
     AtomicFloat& held = *program_->peaks[i];
     if (peak > held.load()) held.store(peak);
   }
+  if (box) renderBuses(*box, n, outputs, channels, offset);
+  renderTail(n, outputs, channels, offset);
 
   const float clickLevel = clickGain.load();
   if (clickLevel > 0.0f && config_ && channels >= 1) {
@@ -632,6 +685,232 @@ void TransportRenderer::renderPendingCountIn(const TransportCommand& play, int64
   }
 }
 
+// ---------------------------------------------------------------- mix box
+
+namespace {
+
+// Render thread. The stretch from frame f on (before `limit`) over which a
+// track's envelope and the song's envelope are both one straight line, with
+// each line's values at f and at the stretch's end.
+struct EnvelopeSegment {
+  int64_t end;
+  float t0, t1, s0, s1;
+};
+
+EnvelopeSegment envelopeSegment(const GainEnvelopeTable& envelopes, size_t slot, int64_t f,
+                                int64_t limit, bool crossfading) noexcept {
+  const GainRamp t = envelopes.trackRamp(static_cast<int64_t>(slot), f, limit);
+  GainRamp s{1.0f, 1.0f, t.end};
+  // While crossfading, the song's own fade gives way to the crossfade's.
+  if (!crossfading) s = envelopes.songRamp(f, t.end);
+  const int64_t m = s.end - f;
+  const float t1 = t.end - f >= 1 ? t.gain + (t.gainAtEnd - t.gain) * static_cast<float>(m) /
+                                                 static_cast<float>(t.end - f)
+                                  : t.gainAtEnd;
+  return {s.end, t.gain, t1, s.gain, s.gainAtEnd};
+}
+
+}  // namespace
+
+MixBox* TransportRenderer::usedBox() const noexcept {
+  return mix_ && program_ && mix_->programID == program_->id ? mix_ : nullptr;
+}
+
+void TransportRenderer::clearBuses(MixBox& box, int64_t n) noexcept {
+  for (auto& bus : box.buses) {
+    std::fill_n(bus->left.get(), n, 0.0f);
+    std::fill_n(bus->right.get(), n, 0.0f);
+  }
+}
+
+float TransportRenderer::renderBoxTrack(MixBox::Track& track, MixBox& box, TrackRing& ring,
+                                        const GainEnvelopeTable* envelopes, size_t slot,
+                                        int64_t songFrame, int64_t n, float* const* outputs,
+                                        int channels, int64_t offset, int64_t routing,
+                                        bool crossfading, float gainFrom, float gainTo) noexcept {
+  float* sl = box.scratchL();
+  float* sr = box.scratchR();
+  std::fill_n(sl, n, 0.0f);
+  std::fill_n(sr, n, 0.0f);
+  const float* left = ring.plane(0);
+  const float* right = ring.channels() >= 2 ? ring.plane(1) : left;
+  const int64_t capacity = ring.capacity();
+  if (envelopes) {
+    // The stem is read ahead by the effects' latency, so the envelopes are
+    // evaluated that far ahead too: fades stay on the sound that comes out.
+    const int64_t S = songFrame + track.latency;
+    const int64_t E = S + n;
+    for (int64_t f = S; f < E;) {
+      const EnvelopeSegment e = envelopeSegment(*envelopes, slot, f, E, crossfading);
+      const int64_t se = e.end;
+      const int64_t m = se - f;
+      if (m < 1) break;
+      const TrackRing::Take take = ring.take(m);
+      if (take.got > 0) {
+        mixrun::Gains g;
+        g.t0 = e.t0;
+        g.dt = (e.t1 - e.t0) / static_cast<float>(m);
+        g.s0 = e.s0;
+        g.ds = (e.s1 - e.s0) / static_cast<float>(m);
+        const int64_t q = f - S;
+        mixrun::addFromRing(left, right, capacity, ring.slot(take.start), take.got, true, false,
+                            sl + q, sr + q, g);
+      }
+      ring.release(take);
+      f = se;
+    }
+  } else {
+    const TrackRing::Take take = ring.take(n);
+    if (take.got > 0)
+      mixrun::addFromRing(left, right, capacity, ring.slot(take.start), take.got, true, false, sl,
+                          sr, mixrun::Gains{});
+    ring.release(take);
+  }
+  return processBoxTrack(track, box, gainFrom, gainTo, n, routing, outputs, channels, offset);
+}
+
+namespace {
+
+// Render thread. Adds a send's ramp of the scratch pair into its bus.
+void addSend(const MixBox::Send& send, MixBox& box, float from, float to, int64_t n,
+             const float* sl, const float* sr) noexcept {
+  if (from == 0.0f && to == 0.0f) return;
+  MixBox::Bus& bus = *box.buses[static_cast<size_t>(send.bus)];
+  float* bl = bus.left.get();
+  float* br = bus.right.get();
+  const float step = (to - from) / static_cast<float>(n);
+  for (int64_t k = 0; k < n; ++k) {
+    const float g = from + step * static_cast<float>(k + 1);
+    bl[k] += g * sl[k];
+    br[k] += g * sr[k];
+  }
+}
+
+}  // namespace
+
+float TransportRenderer::processBoxTrack(MixBox::Track& track, MixBox& box, float a, float b,
+                                         int64_t n, int64_t routing, float* const* outputs,
+                                         int channels, int64_t offset) noexcept {
+  float* sl = box.scratchL();
+  float* sr = box.scratchR();
+  if (!cut_)
+    for (const auto& unit : track.units) unit->process(sl, sr, n);
+  const float onA = a > 0.0f ? 1.0f : 0.0f;
+  const float onB = b > 0.0f ? 1.0f : 0.0f;
+  const auto buses = static_cast<int64_t>(box.buses.size());
+  for (const auto& send : track.sends)
+    if (send->preFader && send->bus >= 0 && send->bus < buses)
+      addSend(*send, box, onA * send->previous, onB * send->level.load(), n, sl, sr);
+  const float step = (b - a) / static_cast<float>(n);
+  for (int64_t k = 0; k < n; ++k) {
+    const float g = a + step * static_cast<float>(k + 1);
+    sl[k] *= g;
+    sr[k] *= g;
+  }
+  for (const auto& send : track.sends)
+    if (!send->preFader && send->bus >= 0 && send->bus < buses)
+      addSend(*send, box, send->previous, send->level.load(), n, sl, sr);
+
+  const OutputRoute route = OutputRoute::of(routing, channels);
+  if (!route.usable) return 0.0f;
+  float peak = 0.0f;
+  float* outL = outputs[route.first] + offset;
+  if (route.pair) {
+    float* outR = outputs[route.first + 1] + offset;
+    const float l0 = track.previousPanLeft, l1 = track.panLeft.load();
+    const float r0 = track.previousPanRight, r1 = track.panRight.load();
+    const bool unityL = l0 == 1.0f && l1 == 1.0f;
+    const bool unityR = r0 == 1.0f && r1 == 1.0f;
+    const float dl = (l1 - l0) / static_cast<float>(n);
+    const float dr = (r1 - r0) / static_cast<float>(n);
+    for (int64_t k = 0; k < n; ++k) {
+      const float x = static_cast<float>(k + 1);
+      const float l = unityL ? sl[k] : sl[k] * (l0 + dl * x);
+      const float r = unityR ? sr[k] : sr[k] * (r0 + dr * x);
+      outL[k] += l;
+      outR[k] += r;
+      peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+    }
+  } else {
+    for (int64_t k = 0; k < n; ++k) {
+      const float v = (sl[k] + sr[k]) * 0.5f;
+      outL[k] += v;
+      peak = std::max(peak, std::fabs(v));
+    }
+  }
+  return peak;
+}
+
+void TransportRenderer::renderBuses(MixBox& box, int64_t n, float* const* outputs, int channels,
+                                    int64_t offset) noexcept {
+  if (cut_) return;
+  for (auto& busPtr : box.buses) {
+    MixBox::Bus& bus = *busPtr;
+    float* bl = bus.left.get();
+    float* br = bus.right.get();
+    for (const auto& unit : bus.units) unit->process(bl, br, n);
+    const float target = bus.muted.load() != 0 ? 0.0f : bus.returnGain.load();
+    const float from = bus.previousReturn;
+    if (from == 0.0f && target == 0.0f) continue;
+    const OutputRoute route = OutputRoute::of(bus.routing.load(), channels);
+    if (!route.usable) continue;
+    const float step = (target - from) / static_cast<float>(n);
+    float peak = 0.0f;
+    float* outL = outputs[route.first] + offset;
+    if (route.pair) {
+      float* outR = outputs[route.first + 1] + offset;
+      for (int64_t k = 0; k < n; ++k) {
+        const float g = from + step * static_cast<float>(k + 1);
+        const float l = bl[k] * g;
+        const float r = br[k] * g;
+        outL[k] += l;
+        outR[k] += r;
+        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+      }
+    } else {
+      for (int64_t k = 0; k < n; ++k) {
+        const float v = (bl[k] + br[k]) * 0.5f * (from + step * static_cast<float>(k + 1));
+        outL[k] += v;
+        peak = std::max(peak, std::fabs(v));
+      }
+    }
+    if (peak > bus.peak.load()) bus.peak.store(peak);
+  }
+}
+
+void TransportRenderer::renderTail(int64_t n, float* const* outputs, int channels,
+                                   int64_t offset) noexcept {
+  if (!tail_ || cut_ || tailRemaining_ < 1) return;
+  MixBox& box = *tail_;
+  clearBuses(box, n);
+  for (auto& track : box.tracks) {
+    if (track->units.empty()) continue;
+    std::fill_n(box.scratchL(), n, 0.0f);
+    std::fill_n(box.scratchR(), n, 0.0f);
+    processBoxTrack(*track, box, track->lastGain, track->lastGain, n, track->lastRouting, outputs,
+                    channels, offset);
+  }
+  renderBuses(box, n, outputs, channels, offset);
+  tailRemaining_ -= n;
+}
+
+void TransportRenderer::ringOut(MixBox& box, int64_t n, float* const* outputs, int channels,
+                                int64_t offset) noexcept {
+  const size_t count = std::min(box.tracks.size(), trackCount_);
+  for (size_t i = 0; i < count; ++i) {
+    MixBox::Track& track = *box.tracks[i];
+    if (track.units.empty()) continue;
+    const int64_t routing = program_->routing[i]->load();
+    const float b = program_->gains[i]->load();
+    const float a = previousGains_[i];
+    std::fill_n(box.scratchL(), n, 0.0f);
+    std::fill_n(box.scratchR(), n, 0.0f);
+    const float peak = processBoxTrack(track, box, a, b, n, routing, outputs, channels, offset);
+    AtomicFloat& held = *program_->peaks[i];
+    if (peak > held.load()) held.store(peak);
+  }
+}
+
 float TransportRenderer::renderEnvelopedTrack(size_t slot, const GainEnvelopeTable& envelopes,
                                               TrackRing& ring, int64_t S, int64_t n,
                                               float* const* outputs, int channels, int64_t offset,
@@ -645,16 +924,13 @@ float TransportRenderer::renderEnvelopedTrack(size_t slot, const GainEnvelopeTab
   float peak = 0.0f;
   const int64_t E = S + n;
   for (int64_t f = S; f < E;) {
-    const GainRamp t = envelopes.trackRamp(static_cast<int64_t>(slot), f, E);
-    GainRamp s{1.0f, 1.0f, t.end};
-    if (!crossfading) s = envelopes.songRamp(f, t.end);
-    const int64_t se = s.end;
+    const EnvelopeSegment e = envelopeSegment(envelopes, slot, f, E, crossfading);
+    const int64_t se = e.end;
     const int64_t m = se - f;
     if (m < 1) break;
-    const float t0 = t.gain;
-    const float t1 = t.end - f >= 1 ? t0 + (t.gainAtEnd - t0) * static_cast<float>(m) /
-                                               static_cast<float>(t.end - f)
-                                    : t.gainAtEnd;
+    const float t0 = e.t0;
+    const float t1 = e.t1;
+    const GainRamp s{e.s0, e.s1, se};
     const float p0 =
         gainFrom + (gainTo - gainFrom) * static_cast<float>(f - S) / static_cast<float>(n);
     const float p1 =

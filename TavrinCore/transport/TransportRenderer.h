@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "TavrinCore/audio/ClickSynth.h"
 #include "TavrinCore/audio/KeyboardSynth.h"
@@ -78,6 +79,9 @@ class TransportRenderer {
   size_t retainedConfigs() const { return configs_.retained(); }
   size_t retainedGuides() const { return guides_.retained(); }
   size_t retainedSoundChecks() const { return soundChecks_.retained(); }
+  // Mix boxes posted in configurations, kept until no acknowledgement shows
+  // them: a replaced box may still ring out as the tail.
+  size_t retainedBoxes() const { return boxes_.size(); }
 
   // Resets the renderer for a new song's streamer (or none). Only while no
   // callback runs.
@@ -155,6 +159,20 @@ class TransportRenderer {
                   int64_t offset) noexcept;
   void renderPendingCountIn(const TransportCommand& play, int64_t start, int64_t frames,
                             float* const* outputs, int channels, int64_t offset) noexcept;
+  MixBox* usedBox() const noexcept;
+  float renderBoxTrack(MixBox::Track& track, MixBox& box, TrackRing& ring,
+                       const GainEnvelopeTable* envelopes, size_t slot, int64_t songFrame,
+                       int64_t frames, float* const* outputs, int channels, int64_t offset,
+                       int64_t routing, bool crossfading, float gainFrom, float gainTo) noexcept;
+  float processBoxTrack(MixBox::Track& track, MixBox& box, float a, float b, int64_t frames,
+                        int64_t routing, float* const* outputs, int channels,
+                        int64_t offset) noexcept;
+  void clearBuses(MixBox& box, int64_t frames) noexcept;
+  void renderBuses(MixBox& box, int64_t frames, float* const* outputs, int channels,
+                   int64_t offset) noexcept;
+  void renderTail(int64_t frames, float* const* outputs, int channels, int64_t offset) noexcept;
+  void ringOut(MixBox& box, int64_t frames, float* const* outputs, int channels,
+               int64_t offset) noexcept;
   float renderEnvelopedTrack(size_t slot, const GainEnvelopeTable& envelopes, TrackRing& ring,
                              int64_t songFrame, int64_t frames, float* const* outputs, int channels,
                              int64_t offset, int64_t first, int64_t count, bool crossfading,
@@ -170,6 +188,7 @@ class TransportRenderer {
   HandOver<SoundCheckClip> soundChecks_;
   OutputTap* tap_ = nullptr;
   std::shared_ptr<StemProgram> installedProgram_;  // main side
+  std::vector<std::shared_ptr<MixBox>> boxes_;     // main side
 
   // Render-side state.
   StemStreamer* streamer_ = nullptr;
@@ -177,6 +196,9 @@ class TransportRenderer {
   const StemProgram* program_ = nullptr;
   size_t trackCount_ = 0;
   const TransportConfig* config_ = nullptr;
+  MixBox* mix_ = nullptr;
+  MixBox* tail_ = nullptr;
+  int64_t tailRemaining_ = 0;
   const TransportConfig* lastSlotSeen_ = nullptr;
   const GuideTables* guideTables_ = nullptr;
   const SoundCheckClip* soundCheck_ = nullptr;

@@ -17,6 +17,17 @@ namespace tavrin {
 
 namespace {
 
+// Every track of the tree in order, without copying any: the plan reads
+// thousands of regions and a flattened copy would cost more than the plan.
+void collectTracks(const std::vector<TrackNode>& nodes, std::vector<const Track*>& out) {
+  for (const TrackNode& node : nodes) {
+    if (const Track* track = node.asTrack())
+      out.push_back(track);
+    else if (const TrackGroup* group = node.asGroup())
+      collectTracks(group->children, out);
+  }
+}
+
 using Conform = WarpPlan::Conform;
 using Source = WarpPlan::Source;
 
@@ -121,10 +132,9 @@ WarpPlan WarpPlan::make(const Song& song) {
     return steps;
   };
 
-  std::vector<Song::FlatTrack> flat = song.flattenedTracks();
   std::vector<const Track*> playable;
-  for (const Song::FlatTrack& f : flat)
-    if (f.track.hasFile()) playable.push_back(&f.track);
+  collectTracks(song.tracks, playable);
+  std::erase_if(playable, [](const Track* track) { return !track->hasFile(); });
 
   for (const Track* track : playable) {
     const bool follows = track->followsTempo(), transposes = track->transposes();
@@ -195,8 +205,10 @@ std::vector<WarpRender> WarpPlan::renders(const Song& song) const {
     WarpRender r{path, c};
     if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(std::move(r));
   };
-  for (const Song::FlatTrack& f : song.flattenedTracks()) {
-    const Track& track = f.track;
+  std::vector<const Track*> all;
+  collectTracks(song.tracks, all);
+  for (const Track* each : all) {
+    const Track& track = *each;
     if (!track.hasFile()) continue;
     if (!track.regions.empty()) {
       for (const AudioRegion& region : track.regions) {
@@ -212,37 +224,48 @@ std::vector<WarpRender> WarpPlan::renders(const Song& song) const {
 
 WarpPlan::Layout WarpPlan::layout(const Track& track) const {
   Layout out;
-  out.own = Source::make(track.audio.path, conform(track));
-  std::vector<std::string> keys;
-  std::vector<Conform> conforms;
+  const Conform& trackConform = conform(track);
+  out.own = Source::make(track.audio.path, trackConform);
+  // Per region: the index of its source key in `keys` (0: the own key), its
+  // conform and ratio, without copying either per region.
+  std::vector<std::string> keys{out.own.key};
+  std::vector<size_t> keyOf;
+  std::vector<const Conform*> conforms;
   std::vector<double> ratios;
-  keys.reserve(track.regions.size());
+  keyOf.reserve(track.regions.size());
   conforms.reserve(track.regions.size());
   ratios.reserve(track.regions.size());
   for (const AudioRegion& region : track.regions) {
-    const Conform& c = conform(region, track);
-    conforms.push_back(c);
+    const auto it = regionConforms.find(region.id);
+    const bool hasOwnConform = it != regionConforms.end();
+    const Conform& c = hasOwnConform ? it->second : trackConform;
+    conforms.push_back(&c);
     ratios.push_back(c.ratio);
     // Most regions read the track's own file under the track's conform: their
     // key is the own key, without printing it again.
-    if (!regionConforms.count(region.id) &&
-        (!region.file || region.file->path == track.audio.path)) {
-      keys.push_back(out.own.key);
+    if (!hasOwnConform && (!region.file || region.file->path == track.audio.path)) {
+      keyOf.push_back(0);
       continue;
     }
     Source source = Source::make(region.file ? region.file->path : track.audio.path, c);
-    keys.push_back(source.key);
-    if (source.key != out.own.key &&
-        std::find(out.extras.begin(), out.extras.end(), source) == out.extras.end())
+    if (source.key == out.own.key) {
+      keyOf.push_back(0);
+      continue;
+    }
+    auto at = std::find(keys.begin(), keys.end(), source.key);
+    keyOf.push_back(static_cast<size_t>(at - keys.begin()));
+    if (at == keys.end()) {
+      keys.push_back(source.key);
       out.extras.push_back(std::move(source));
+    }
   }
   out.regions = time.ramps.empty() ? regions(track.regions, ratio, ratios, false)
-                                   : regions(track.regions, time, conforms);
+                                   : rampedRegions(track.regions, time, conforms);
   for (size_t i = 0; i < out.regions.size(); ++i) {
-    if (keys[i] == out.own.key)
+    if (keyOf[i] == 0)
       out.regions[i].file.reset();
     else
-      out.regions[i].file = AudioFileRef{keys[i], 0, 0, 0};
+      out.regions[i].file = AudioFileRef{keys[keyOf[i]], 0, 0, 0};
   }
   return out;
 }
@@ -291,13 +314,28 @@ std::vector<AudioRegion> WarpPlan::regions(const std::vector<AudioRegion>& input
 std::vector<AudioRegion> WarpPlan::regions(const std::vector<AudioRegion>& input,
                                            const WarpTime& time,
                                            const std::vector<Conform>& conforms) {
-  std::vector<WarpTime> material;
-  material.reserve(conforms.size());
-  for (const Conform& c : conforms) material.push_back(c.time());
+  std::vector<const Conform*> pointers;
+  pointers.reserve(conforms.size());
+  for (const Conform& c : conforms) pointers.push_back(&c);
+  return rampedRegions(input, time, pointers);
+}
+
+std::vector<AudioRegion> WarpPlan::rampedRegions(const std::vector<AudioRegion>& input,
+                                                 const WarpTime& time,
+                                                 const std::vector<const Conform*>& conforms) {
+  // Regions of a track mostly share one conform: one warp time per distinct
+  // run of conforms, not one per region.
+  std::vector<WarpTime> times;
+  std::vector<size_t> which(conforms.size(), 0);
+  for (size_t i = 0; i < conforms.size(); ++i) {
+    if (i == 0 || !(*conforms[i] == *conforms[i - 1])) times.push_back(conforms[i]->time());
+    which[i] = times.size() - 1;
+  }
+  auto materialOf = [&](size_t i) -> const WarpTime& { return times[which[i]]; };
   std::vector<double> newStart(input.size(), 0.0);
   for (const std::vector<size_t>& block : blocksOf(input)) {
     const bool uniform =
-        std::all_of(block.begin(), block.end(), [&](size_t i) { return conforms[i].follows(); });
+        std::all_of(block.begin(), block.end(), [&](size_t i) { return conforms[i]->follows(); });
     for (size_t k = 0; k < block.size(); ++k) {
       const size_t i = block[k];
       if (uniform || k == 0) {
@@ -306,14 +344,14 @@ std::vector<AudioRegion> WarpPlan::regions(const std::vector<AudioRegion>& input
         const size_t p = block[k - 1];
         const double fp = input[p].fileOffsetSeconds;
         newStart[i] = newStart[p] +
-                      material[p].played(fp + input[i].startSeconds - input[p].startSeconds) -
-                      material[p].played(fp);
+                      materialOf(p).played(fp + input[i].startSeconds - input[p].startSeconds) -
+                      materialOf(p).played(fp);
       }
     }
   }
   std::vector<AudioRegion> out = input;
   for (size_t i = 0; i < out.size(); ++i) {
-    const WarpTime& pc = material[i];
+    const WarpTime& pc = materialOf(i);
     const AudioRegion& in = input[i];
     AudioRegion& r = out[i];
     const double f = in.fileOffsetSeconds, len = in.endSeconds - in.startSeconds;

@@ -96,6 +96,10 @@ struct WarpPlan {
   static std::vector<AudioRegion> regions(const std::vector<AudioRegion>& regions,
                                           const WarpTime& time,
                                           const std::vector<Conform>& conforms);
+  // The same over conforms held elsewhere (the plan's own).
+  static std::vector<AudioRegion> rampedRegions(const std::vector<AudioRegion>& regions,
+                                                const WarpTime& time,
+                                                const std::vector<const Conform*>& conforms);
 
   // The song as it sounds: played tempo map, regions, fades, chords and key.
   Song played(const Song& song) const;

@@ -68,8 +68,8 @@ void BM_WarpPlanAndLayouts(benchmark::State& state) {
   const Song song = bigSong();
   for (auto _ : state) {
     const WarpPlan plan = WarpPlan::make(song);
-    for (const Song::FlatTrack& f : song.flattenedTracks())
-      benchmark::DoNotOptimize(plan.layout(f.track));
+    for (const TrackNode& node : song.tracks)
+      benchmark::DoNotOptimize(plan.layout(*node.asTrack()));
   }
 }
 BENCHMARK(BM_WarpPlanAndLayouts);
