@@ -215,11 +215,12 @@ bool Song::moveNodes(const std::vector<Uuid>& ids, const NodePlacement& placemen
   for (const auto& id : ids)
     if (auto path = ancestorIDs(id)) known.emplace_back(id, std::move(*path));
   std::vector<Uuid> moving;
-  for (const auto& [id, path] : known) {
+  for (const auto& entry : known) {
+    const std::vector<Uuid>& path = entry.second;
     const bool insideAnother = std::any_of(known.begin(), known.end(), [&](const auto& other) {
       return std::find(path.begin(), path.end(), other.first) != path.end();
     });
-    if (!insideAnother) moving.push_back(id);
+    if (!insideAnother) moving.push_back(entry.first);
   }
   if (moving.empty()) return false;
   const auto target = slot(placement);
