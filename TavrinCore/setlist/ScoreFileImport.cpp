@@ -150,4 +150,27 @@ std::string ScoreFileImport::pdfName(const fs::path& file) {
   return file.stem().string();
 }
 
+bool ScoreFileImport::isPDFPath(std::string_view file) {
+  return text::lower(file).ends_with(".pdf");
+}
+
+std::optional<ScoreLane> ScoreFileImport::pdfLane(const std::string& file, const fs::path& folder,
+                                                  const std::optional<std::string>& name,
+                                                  const std::optional<Uuid>& trackID) {
+  if (!isPDFPath(file)) return std::nullopt;
+  return ScoreLane(Uuid::random(), name ? *name : pdfName(folder / file), file, {}, 0, {}, trackID);
+}
+
+std::optional<ScoreLane> ScoreFileImport::relinkToPDF(const ScoreLane& lane,
+                                                      const std::string& file) {
+  if (!isPDFPath(file)) return std::nullopt;
+  if (file == lane.file) return lane;
+  ScoreLane moved = lane;
+  moved.file = file;
+  moved.startTick = 0;
+  moved.anchors.clear();
+  moved.parts.clear();
+  return moved;
+}
+
 }  // namespace tavrin

@@ -2,8 +2,12 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "TavrinCore/platform/Uuid.h"
+#include "TavrinCore/scores/ScoreLane.h"
 
 namespace tavrin {
 
@@ -32,6 +36,22 @@ std::string copyIntoSong(const std::filesystem::path& source, const std::filesys
 // Display name of a PDF part read from its file name: the part the name
 // holds, else the name without its extension.
 std::string pdfName(const std::filesystem::path& file);
+
+// Whether a lane path names a PDF part (".pdf" in any case).
+bool isPDFPath(std::string_view file);
+
+// A new lane showing the PDF part at `file` (relative to the song folder):
+// the given name, else the name read from the file name; every part, start
+// 0, no anchors. None when `file` is not a PDF: notation files need their
+// measures read before they get a lane.
+std::optional<ScoreLane> pdfLane(const std::string& file, const std::filesystem::path& folder,
+                                 const std::optional<std::string>& name,
+                                 const std::optional<Uuid>& trackID);
+
+// The lane pointed at another PDF: its id, name, track and corrections
+// stay; parts, anchors and start tick are those of a new lane. The same
+// path changes nothing. None when `file` is not a PDF.
+std::optional<ScoreLane> relinkToPDF(const ScoreLane& lane, const std::string& file);
 
 }  // namespace ScoreFileImport
 

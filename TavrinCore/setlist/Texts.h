@@ -68,4 +68,21 @@ inline constexpr const char* kScoreCopyFailed = "Could not copy \u201c{}\u201d i
 inline constexpr const char* kScoreTooManyCopies =
     "Could not find a free name for \u201c{}\u201d in the score folder.";
 
+// The set sheet.
+inline constexpr const char* kSheetArrow = " \u2192 ";
+inline constexpr const char* kSheetPartSeparator = " \u00b7 ";
+inline constexpr const char* kSheetBarRange = "\u2013";
+inline constexpr const char* kSheetUnknownEntry = "?";
+inline constexpr const char* kSheetEndStopThenSong = "\u25a0 \u2192 ";
+inline constexpr const char* kSheetEndContinueInto = "\u2192 ";
+inline constexpr const char* kSheetEndStop = "\u25a0 \u2192 next";
+inline constexpr const char* kSheetEndContinueIntoNext = "\u2192 next";
+inline constexpr const char* kSheetEndKeepPlaying = "runs on";
+inline constexpr const char* kSheetEndStopHere = "\u25a0";
+inline constexpr const char* kSheetCrossfade = " \u00b7 crossfade ";
+inline constexpr const char* kSheetCountIn = " \u00b7 count-in ";
+inline constexpr const char* kSheetEveryone = "Everyone: ";
+inline constexpr const char* kSheetNoteSeparator = ": ";
+inline constexpr const char* kSheetFormerPlayer = "Player: ";
+
 }  // namespace tavrin::texts::setlist

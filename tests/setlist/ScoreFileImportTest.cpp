@@ -135,4 +135,31 @@ TEST(ScoreFileImport, NamesPDFPartsByTheirFileNames) {
   EXPECT_EQ(ScoreFileImport::pdfName("/x/2024-05-17.pdf"), "2024-05-17");
 }
 
+TEST(ScoreFileImport, PDFLanesAndRelinks) {
+  const fs::path folder = "/song";
+  const Uuid track = Uuid::random();
+  const auto lane = ScoreFileImport::pdfLane("score/Horn 2.PDF", folder, std::nullopt, track);
+  ASSERT_TRUE(lane);
+  EXPECT_EQ(lane->file, "score/Horn 2.PDF");
+  EXPECT_EQ(lane->name, "Horn 2");
+  EXPECT_EQ(lane->trackID, track);
+  EXPECT_EQ(lane->startTick, 0);
+  EXPECT_TRUE(lane->anchors.empty());
+  EXPECT_TRUE(lane->parts.empty());
+  EXPECT_EQ(ScoreFileImport::pdfLane("score/x.pdf", folder, "Lead", std::nullopt)->name, "Lead");
+  EXPECT_NE(ScoreFileImport::pdfLane("score/x.pdf", folder, "Lead", std::nullopt)->id,
+            ScoreFileImport::pdfLane("score/x.pdf", folder, "Lead", std::nullopt)->id);
+  // Notation files wait for their measures to be read.
+  EXPECT_FALSE(ScoreFileImport::pdfLane("score/x.musicxml", folder, "Lead", std::nullopt));
+
+  ScoreLane placed(Uuid::random(), "Horn", "score/Horn.pdf", {"P1", "P3"}, 960, {{0, 0}, {4, 7680}},
+                   track, json::Value::object());
+  EXPECT_EQ(ScoreFileImport::relinkToPDF(placed, "score/Horn.pdf"), placed);
+  const auto moved = ScoreFileImport::relinkToPDF(placed, "parts/Horn.pdf");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, ScoreLane(placed.id, "Horn", "parts/Horn.pdf", {}, 0, {}, track,
+                              json::Value::object()));
+  EXPECT_FALSE(ScoreFileImport::relinkToPDF(placed, "score/Horn.mxl"));
+}
+
 }  // namespace tavrin
