@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "TavrinCore/rig/wire/RemoteAction.h"
+#include "TavrinCore/song/LoopCount.h"
 #include "TavrinCore/song/TempoMatch.h"
 #include "TavrinCore/sync/ChaseSource.h"
-#include "TavrinCore/song/LoopCount.h"
 
 namespace tavrin {
 
 // Small value types that the command state and the rules read. They stand
 // here until the panes, the editor and the engine that own them exist; their
 // cases and texts are the ones those parts show.
-
 
 enum class KeyFocus { lanes, headers, mixer, lists, setlist };
 

@@ -17,8 +17,8 @@
 #include "TavrinCore/setlist/SetlistRig.h"
 #include "TavrinCore/setlist/ShowLayouts.h"
 #include "TavrinCore/setlist/SongEnd.h"
-#include "TavrinCore/timebase/CrossfadeLength.h"
 #include "TavrinCore/sync/TimecodePlan.h"
+#include "TavrinCore/timebase/CrossfadeLength.h"
 
 namespace tavrin {
 
