@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "TavrinCore/platform/AtomicFile.h"
-#include "TavrinCore/platform/BinaryPlist.h"
+#include "TavrinCore/platform/PropertyList.h"
 
 namespace tavrin {
 
@@ -54,12 +54,33 @@ std::string standardized(const std::filesystem::path& path) {
   return s;
 }
 
+// One entry of the cache's dictionary, of the kind asked for; anything else
+// (absent, another kind, a number out of range) counts as missing.
 template <typename T>
 std::optional<T> entry(const plist::Dictionary& d, const char* key) {
   const auto it = d.find(key);
   if (it == d.end()) return std::nullopt;
-  if (const auto* v = std::get_if<T>(&it->second)) return *v;
-  return std::nullopt;
+  const plist::Value& v = it->second;
+  if constexpr (std::is_same_v<T, int64_t>) {
+    const uint64_t* n = v.integer();
+    if (!n || *n > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(*n);
+  } else if constexpr (std::is_same_v<T, double>) {
+    if (const double* x = v.real()) return *x;
+    return std::nullopt;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (const std::string* t = v.string()) return *t;
+    return std::nullopt;
+  } else {
+    static_assert(std::is_same_v<T, std::vector<uint8_t>>);
+    const plist::Data* data = v.data();
+    if (!data) return std::nullopt;
+    return std::vector<uint8_t>(data->bytes.begin(), data->bytes.end());
+  }
+}
+
+plist::Value dataValue(const std::vector<uint8_t>& bytes) {
+  return plist::Value{plist::Data{std::string(bytes.begin(), bytes.end())}};
 }
 
 }  // namespace
@@ -119,24 +140,23 @@ Features OnsetCache::features() const {
 }
 
 std::optional<OnsetCache> OnsetCache::decode(std::string_view bytes) {
-  static const std::vector<std::string> keys = {"version",  "analysis",  "fileSize", "fileModified",
-                                                "onset",    "low",       "energy",   "seconds",
-                                                "lowPower", "highPower", "power"};
-  const auto dictionary = plist::readBinary(bytes, keys);
-  if (!dictionary) return std::nullopt;
-  const auto& d = *dictionary;
+  // The reader checks every offset, count and kind itself: a cache may come
+  // inside someone else's show, and a damaged one must only count as absent.
+  const auto root = plist::readBinary(bytes, static_cast<size_t>(maxFileBytes), 4);
+  if (!root || !root->dictionary()) return std::nullopt;
+  const plist::Dictionary& d = *root->dictionary();
   OnsetCache c;
   const auto version = entry<int64_t>(d, "version");
   const auto analysis = entry<std::string>(d, "analysis");
   const auto fileSize = entry<int64_t>(d, "fileSize");
   const auto fileModified = entry<double>(d, "fileModified");
   const auto seconds = entry<double>(d, "seconds");
-  const auto onset = entry<plist::Data>(d, "onset");
-  const auto low = entry<plist::Data>(d, "low");
-  const auto energy = entry<plist::Data>(d, "energy");
-  const auto lowPower = entry<plist::Data>(d, "lowPower");
-  const auto highPower = entry<plist::Data>(d, "highPower");
-  const auto power = entry<plist::Data>(d, "power");
+  const auto onset = entry<std::vector<uint8_t>>(d, "onset");
+  const auto low = entry<std::vector<uint8_t>>(d, "low");
+  const auto energy = entry<std::vector<uint8_t>>(d, "energy");
+  const auto lowPower = entry<std::vector<uint8_t>>(d, "lowPower");
+  const auto highPower = entry<std::vector<uint8_t>>(d, "highPower");
+  const auto power = entry<std::vector<uint8_t>>(d, "power");
   if (!version || !analysis || !fileSize || !fileModified || !seconds || !onset || !low ||
       !energy || !lowPower || !highPower || !power)
     return std::nullopt;
@@ -155,19 +175,20 @@ std::optional<OnsetCache> OnsetCache::decode(std::string_view bytes) {
 }
 
 std::optional<std::string> OnsetCache::encode() const {
+  if (version < 0 || fileSize < 0) return std::nullopt;
   plist::Dictionary d;
-  d["version"] = version;
-  d["analysis"] = analysis;
-  d["fileSize"] = fileSize;
-  d["fileModified"] = fileModified;
-  d["onset"] = onset;
-  d["low"] = low;
-  d["energy"] = energy;
-  d["seconds"] = seconds;
-  d["lowPower"] = lowPower;
-  d["highPower"] = highPower;
-  d["power"] = power;
-  return plist::writeBinary(d);
+  d["version"] = plist::Value{static_cast<uint64_t>(version)};
+  d["analysis"] = plist::Value{analysis};
+  d["fileSize"] = plist::Value{static_cast<uint64_t>(fileSize)};
+  d["fileModified"] = plist::Value{fileModified};
+  d["onset"] = dataValue(onset);
+  d["low"] = dataValue(low);
+  d["energy"] = dataValue(energy);
+  d["seconds"] = plist::Value{seconds};
+  d["lowPower"] = dataValue(lowPower);
+  d["highPower"] = dataValue(highPower);
+  d["power"] = dataValue(power);
+  return plist::writeBinary(plist::Value{std::move(d)});
 }
 
 bool OnsetCache::isSound() const {

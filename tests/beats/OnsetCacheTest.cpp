@@ -9,7 +9,7 @@
 
 #include "TavrinCore/beats/OnsetCache.h"
 #include "TavrinCore/platform/AtomicFile.h"
-#include "TavrinCore/platform/BinaryPlist.h"
+#include "TavrinCore/platform/PropertyList.h"
 #include "beats/GeneratedMusic.h"
 #include "support/TempDir.h"
 
@@ -35,17 +35,18 @@ std::vector<double> analyse(const std::filesystem::path& audio, const std::files
   return reports;
 }
 
-std::vector<std::string> allKeys() {
-  return {"version", "analysis", "fileSize", "fileModified", "onset", "low",
-          "energy",  "seconds",  "lowPower", "highPower",    "power"};
+std::optional<plist::Dictionary> readCache(const std::string& bytes) {
+  const auto root = plist::readBinary(bytes, OnsetCache::maxFileBytes);
+  if (!root || !root->dictionary()) return std::nullopt;
+  return *root->dictionary();
 }
 
 void rewriteCache(const std::filesystem::path& file,
                   const std::function<void(plist::Dictionary&)>& change) {
-  auto d = plist::readBinary(readWholeFile(file), allKeys());
+  auto d = readCache(readWholeFile(file));
   ASSERT_TRUE(d);
   change(*d);
-  writeFileAtomically(file, *plist::writeBinary(*d));
+  writeFileAtomically(file, plist::writeBinary(plist::Value{*d}));
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ TEST(OnsetCache, SecondAnalysisReadsTheCache) {
   const auto cacheFile = song / "analysis/stems__drums.wav.onsets";
   const std::string bytes = readWholeFile(cacheFile);
   EXPECT_EQ(bytes.substr(0, 8), "bplist00");
-  const auto d = plist::readBinary(bytes, allKeys());
+  const auto d = readCache(bytes);
   ASSERT_TRUE(d);
   std::string keys;
   for (const auto& [key, value] : *d) keys += key + ",";
@@ -89,10 +90,9 @@ TEST(OnsetCache, SecondAnalysisReadsTheCache) {
             "analysis,energy,fileModified,fileSize,highPower,low,lowPower,onset,power,seconds,"
             "version,");
   EXPECT_EQ(d->size(), 11u);
-  EXPECT_EQ(std::get<std::string>(d->at("analysis")), OnsetCache::constants());
-  EXPECT_EQ(std::get<int64_t>(d->at("version")), 3);
-  EXPECT_EQ(std::get<int64_t>(d->at("fileSize")),
-            static_cast<int64_t>(std::filesystem::file_size(stem)));
+  EXPECT_EQ(std::get<std::string>(d->at("analysis").value), OnsetCache::constants());
+  EXPECT_EQ(std::get<uint64_t>(d->at("version").value), 3u);
+  EXPECT_EQ(std::get<uint64_t>(d->at("fileSize").value), std::filesystem::file_size(stem));
 
   BA::Features second;
   EXPECT_EQ(analyse(stem, song.path(), &second), std::vector<double>{1.0});
@@ -116,33 +116,40 @@ TEST(OnsetCache, ChangesToAudioOrCacheMeanRecomputing) {
       {"resized audio", [](P stem, P) { writeStem(stem, 3.5); }},
       {"another signature",
        [](P, P cache) {
-         rewriteCache(cache,
-                      [](auto& d) { d["analysis"] = std::string("v3 r22050.0 w2048 h512"); });
+         rewriteCache(cache, [](auto& d) {
+           d["analysis"] = plist::Value{std::string("v3 r22050.0 w2048 h512")};
+         });
        }},
       {"another version",
-       [](P, P cache) { rewriteCache(cache, [](auto& d) { d["version"] = int64_t{2}; }); }},
+       [](P, P cache) {
+         rewriteCache(cache, [](auto& d) { d["version"] = plist::Value{uint64_t{2}}; });
+       }},
       {"missing key",
        [](P, P cache) { rewriteCache(cache, [](auto& d) { d.erase("lowPower"); }); }},
       {"curve as text",
-       [](P, P cache) { rewriteCache(cache, [](auto& d) { d["onset"] = std::string("1 2 3"); }); }},
+       [](P, P cache) {
+         rewriteCache(cache, [](auto& d) { d["onset"] = plist::Value{std::string("1 2 3")}; });
+       }},
       {"negative seconds",
-       [](P, P cache) { rewriteCache(cache, [](auto& d) { d["seconds"] = -1.0; }); }},
+       [](P, P cache) { rewriteCache(cache, [](auto& d) { d["seconds"] = plist::Value{-1.0}; }); }},
       {"seconds not finite",
        [](P, P cache) {
-         rewriteCache(cache,
-                      [](auto& d) { d["seconds"] = std::numeric_limits<double>::infinity(); });
+         rewriteCache(cache, [](auto& d) {
+           d["seconds"] = plist::Value{std::numeric_limits<double>::infinity()};
+         });
        }},
       {"curve not finite",
        [](P, P cache) {
          rewriteCache(cache, [](auto& d) {
-           auto& data = std::get<plist::Data>(d["low"]);
+           auto& data = std::get<plist::Data>(d["low"].value).bytes;
            const float nan = std::numeric_limits<float>::quiet_NaN();
            std::memcpy(data.data(), &nan, 4);
          });
        }},
       {"curves too short",
        [](P, P cache) {
-         rewriteCache(cache, [](auto& d) { std::get<plist::Data>(d["energy"]).resize(8); });
+         rewriteCache(cache,
+                      [](auto& d) { std::get<plist::Data>(d["energy"].value).bytes.resize(8); });
        }},
       {"not a property list", [](P, P cache) { writeFileAtomically(cache, "hello"); }},
       {"oversized",
