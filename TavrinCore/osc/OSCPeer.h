@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "TavrinCore/platform/Fnv1a64.h"
+
 namespace tavrin {
 
 // A remote UDP endpoint that has sent to an OSC server. The address is kept
@@ -30,9 +32,8 @@ struct OSCPeer {
 template <>
 struct std::hash<tavrin::OSCPeer> {
   size_t operator()(const tavrin::OSCPeer& p) const noexcept {
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t b : p.address) h = (h ^ b) * 1099511628211ull;
-    h = (h ^ p.port) * 1099511628211ull;
-    return size_t(h ^ p.scope ^ (p.isV4 ? 0x9e37u : 0));
+    tavrin::Fnv1a64 h;
+    h.bytes(p.address.data(), p.address.size()).integer(uint64_t{p.port});
+    return size_t(h.value() ^ p.scope ^ (p.isV4 ? 0x9e37u : 0));
   }
 };

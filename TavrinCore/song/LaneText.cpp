@@ -441,10 +441,10 @@ std::string LaneText::position(int64_t tick, const TempoMap& map) {
 }
 
 std::vector<LaneText::Line> LaneText::lines(std::string_view text, const TempoMap& map) {
-  const auto split = splitLines(text);
+  const auto rawLines = splitLines(text);
   std::vector<Line> out;
-  out.reserve(split.size());
-  for (const auto& [number, raw] : split) {
+  out.reserve(rawLines.size());
+  for (const auto& [number, raw] : rawLines) {
     std::string_view line = text::trimmedBlanks(raw);
     if (isCommentOrEmpty(line)) continue;
     bool disabled = false;

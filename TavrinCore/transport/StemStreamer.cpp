@@ -58,13 +58,13 @@ void StemStreamer::start() {
 
 void StemStreamer::stop() {
   running_.store(false);
-  wake_.release();
+  wake_.signal();
   if (thread_.joinable()) thread_.join();
 }
 
 void StemStreamer::run() {
   while (running_.load()) {
-    (void)wake_.try_acquire_for(std::chrono::milliseconds(4));
+    (void)wake_.wait(std::chrono::milliseconds(4));
     if (!running_.load()) break;
     runOnce();
   }
@@ -166,7 +166,7 @@ std::optional<int64_t> StemStreamer::stage(int64_t kind, const StemProgram& prog
       held_.push_back({config, id});
   }
   const bool queued = requests_.push({kind, id, program.id, songFrame, config.get()});
-  wake_.release();
+  wake_.signal();
   if (!queued) return std::nullopt;
   return id;
 }

@@ -8,11 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TavrinCore/platform/Semaphore.h"
 #include "TavrinCore/realtime/AtomicInt64.h"
 #include "TavrinCore/realtime/SPSCRing.h"
 #include "TavrinCore/transport/StemProgram.h"
@@ -173,7 +173,7 @@ class StemStreamer {
   std::vector<Held> held_;  // main thread only
   AtomicInt64 nextProgramID_;
   SPSCRing<StageRequest> requests_;
-  std::counting_semaphore<> wake_{0};
+  Semaphore wake_;
   std::thread thread_;
   std::atomic<bool> running_{false};
 
