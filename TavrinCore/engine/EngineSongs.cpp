@@ -67,6 +67,7 @@ void EngineSongs::installSong(Song song, const fs::path& folder,
   state_.currentEntryIndex = entryIndex;
   engine_.transport().stageSeek(*loaded, 0);
   engine_.arming().rearm();
+  engine_.stage().rebuildGuideTables();
 }
 
 void EngineSongs::runStemReader() {
