@@ -103,24 +103,25 @@ void EngineSync::chaseTo(const ChaseAction& action, const TransportStatus& statu
       // The start logs its own failure; the action is still sent.
     }
   }
-  engine_.transport().noteCommandSent(status.callbacks);
   const int64_t frames = std::max<int64_t>(status.lastRenderFrames, 1);
   const int64_t now = timemath::saturatingAdd(status.lastRenderSample, status.lastRenderFrames);
   const int64_t earliest = timemath::saturatingAdd(now, timemath::saturatingMul(leadBuffers, frames));
   ChaseAction moved = action;
-  if (moved.fireAt < earliest) {
+  const bool late = moved.fireAt < earliest;
+  if (late) {
     // Too late to fire where the master asked: fire at the earliest sample
     // and move the song frame by as much, so the song still meets the master.
     moved.songFrame = timemath::saturatingAdd(
         moved.songFrame, timemath::saturatingSub(earliest, moved.fireAt));
     moved.fireAt = earliest;
-    state_.lateChaseActions += 1;
   }
   int64_t dropped = 0;
   const int64_t stageID = SyncIn::apply(
       *context_.renderer, *context_.streamer, context_.current->program.get(), status.isPlaying,
       static_cast<uint64_t>(std::max<int64_t>(context_.clock.nowNanos(), 0)), moved, &dropped);
   if (!sent(stageID == 0 ? std::max<int64_t>(dropped, 1) : dropped)) return;
+  engine_.transport().noteCommandSent(status.callbacks);
+  if (late) state_.lateChaseActions += 1;
   if (!status.isPlaying) {
     // Shown where the master is until the renderer takes the stage up.
     engine_.transport().setStoppedSongFrame(moved.songFrame);
