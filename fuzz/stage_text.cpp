@@ -1,6 +1,6 @@
 // Texts typed by users or sent by peers: a stage message (placeholders
-// filled, cleaned before it is shown and relayed) and a typed song end (a tick or a refusal with its
-// reason, never a crash or an overflow).
+// filled, cleaned before it is shown and relayed) and a typed song end (a tick or a refusal with
+// its reason, never a crash or an overflow).
 #include <algorithm>
 #include <string>
 #include <string_view>

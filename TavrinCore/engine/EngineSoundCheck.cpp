@@ -62,8 +62,8 @@ void EngineStage::startSoundCheck(int64_t step) {
   check.advances = state_.soundCheckAdvances;
   const size_t count = check.steps.size();
   soundCheck_ = std::move(check);
-  context_.appendLog(fmt::format(fmt::runtime(texts::engine::kSoundCheckOutputs), count,
-                                 count == 1 ? "" : "s"));
+  context_.appendLog(
+      fmt::format(fmt::runtime(texts::engine::kSoundCheckOutputs), count, count == 1 ? "" : "s"));
   playSoundCheckStep();
 }
 
@@ -99,7 +99,8 @@ void EngineStage::playSoundCheckStep() {
   }
   std::vector<std::vector<float>> clips;
   for (const auto word : words) {
-    if (auto clip = guideVoice_->clip(word, state_.outputSampleRate)) clips.push_back(clip->array());
+    if (auto clip = guideVoice_->clip(word, state_.outputSampleRate))
+      clips.push_back(clip->array());
   }
   auto clip = std::make_shared<SoundCheckClip>();
   clip->id = state_.nextSoundCheckID++;
@@ -142,8 +143,8 @@ void EngineStage::releaseSoundCheckClips() {
 
 const std::vector<float>& EngineStage::soundCheckSignal() {
   if (!soundCheckSignalCache_ || soundCheckSignalCache_->first != state_.outputSampleRate) {
-    soundCheckSignalCache_ = std::make_pair(state_.outputSampleRate,
-                                            SoundCheckSignal::signal(state_.outputSampleRate));
+    soundCheckSignalCache_ =
+        std::make_pair(state_.outputSampleRate, SoundCheckSignal::signal(state_.outputSampleRate));
   }
   return soundCheckSignalCache_->second;
 }
@@ -165,8 +166,8 @@ void EngineStage::soundCheckTick(const TransportStatus& status) {
     case SoundCheckState::Phase::sounding:
       if (context_.renderer->soundCheckAck.load() == next.clipID &&
           context_.renderer->soundCheckPlayed.load() >= next.clipFrames) {
-        next.phase = next.advances ? SoundCheckState::Phase::between
-                                   : SoundCheckState::Phase::waiting;
+        next.phase =
+            next.advances ? SoundCheckState::Phase::between : SoundCheckState::Phase::waiting;
         state_.soundCheckGapEnd = timemath::saturatingAdd(now, samples(soundCheckPauseSeconds));
         publishSoundCheck(next);
       }

@@ -55,8 +55,8 @@ int64_t EngineStage::barsLength(const TempoMap& map, int64_t tick, int64_t bars)
 
 int64_t EngineStage::currentTick() const {
   if (!context_.current) return 0;
-  const double seconds = static_cast<double>(engine_.transport().currentSongFrame()) /
-                         state_.outputSampleRate;
+  const double seconds =
+      static_cast<double>(engine_.transport().currentSongFrame()) / state_.outputSampleRate;
   return timemath::roundedInt64(state_.song.tempoMap.exactTick(seconds));
 }
 
@@ -175,7 +175,8 @@ void EngineStage::setGuideVoiceIdentifier(const std::optional<std::string>& iden
 std::optional<std::string> EngineStage::spokenTitle(const LoadedSong& song) const {
   if (song.entryIndex && state_.setlist && *song.entryIndex >= 0 &&
       static_cast<size_t>(*song.entryIndex) < state_.setlist->entries.size()) {
-    return trimmedOrNone(entryTitle(state_.setlist->entries[static_cast<size_t>(*song.entryIndex)]));
+    return trimmedOrNone(
+        entryTitle(state_.setlist->entries[static_cast<size_t>(*song.entryIndex)]));
   }
   return trimmedOrNone(song.song.name);
 }

@@ -105,14 +105,15 @@ void EngineSync::chaseTo(const ChaseAction& action, const TransportStatus& statu
   }
   const int64_t frames = std::max<int64_t>(status.lastRenderFrames, 1);
   const int64_t now = timemath::saturatingAdd(status.lastRenderSample, status.lastRenderFrames);
-  const int64_t earliest = timemath::saturatingAdd(now, timemath::saturatingMul(leadBuffers, frames));
+  const int64_t earliest =
+      timemath::saturatingAdd(now, timemath::saturatingMul(leadBuffers, frames));
   ChaseAction moved = action;
   const bool late = moved.fireAt < earliest;
   if (late) {
     // Too late to fire where the master asked: fire at the earliest sample
     // and move the song frame by as much, so the song still meets the master.
-    moved.songFrame = timemath::saturatingAdd(
-        moved.songFrame, timemath::saturatingSub(earliest, moved.fireAt));
+    moved.songFrame =
+        timemath::saturatingAdd(moved.songFrame, timemath::saturatingSub(earliest, moved.fireAt));
     moved.fireAt = earliest;
   }
   int64_t dropped = 0;

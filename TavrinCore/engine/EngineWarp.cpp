@@ -8,8 +8,16 @@ namespace tavrin {
 
 namespace {
 
+// A folder as one spelling: "." and ".." resolved, no trailing separator.
+std::filesystem::path standardized(const std::filesystem::path& folder) {
+  std::filesystem::path out = folder.lexically_normal();
+  if (!out.has_filename() && out.has_parent_path() && out != out.root_path())
+    out = out.parent_path();
+  return out;
+}
+
 bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return a.lexically_normal() == b.lexically_normal();
+  return standardized(a) == standardized(b);
 }
 
 }  // namespace
@@ -26,6 +34,10 @@ void EngineWarp::start() {
 }
 
 void EngineWarp::warpPrepared(const Uuid& songID, const std::filesystem::path& folder) {
+  swapIn(songID, folder, false);
+}
+
+void EngineWarp::swapIn(const Uuid& songID, const std::filesystem::path& folder, bool atStop) {
   // Only the current song is loaded until songs are staged ahead.
   const std::shared_ptr<LoadedSong> loaded = context_.current;
   if (!loaded || loaded->song.id != songID || !sameFolder(loaded->folder, folder)) return;
@@ -34,8 +46,10 @@ void EngineWarp::warpPrepared(const Uuid& songID, const std::filesystem::path& f
   if (wanted.isIdentity()) return;
   if (!WarpCache::isPrepared(matched, loaded->folder, state_.outputSampleRate)) return;
   if (!loaded->live && loaded->plan && *loaded->plan == wanted) return;
+  // At the stop the renderer may still be sounding its last buffer: the
+  // stop is ahead of the reopening's seek in its command ring.
   const TransportStatus status = context_.renderer->readStatus();
-  if (!state_.isPlaying && !engine_.transport().isCountingIn() && !status.isPlaying) {
+  if (atStop || (!state_.isPlaying && !engine_.transport().isCountingIn() && !status.isPlaying)) {
     reopenForWarp();
   } else {
     warpSwapAtStop_ = songID;
@@ -49,7 +63,7 @@ void EngineWarp::finishWarpSwapAtStop() {
   }
   const Uuid songID = *warpSwapAtStop_;
   warpSwapAtStop_.reset();
-  warpPrepared(songID, context_.current->folder);
+  swapIn(songID, context_.current->folder, true);
 }
 
 void EngineWarp::reopenForWarp() {

@@ -33,6 +33,8 @@ class EngineWarp : public EngineCollaborator {
   void reopenForWarp();
 
  private:
+  void swapIn(const Uuid& songID, const std::filesystem::path& folder, bool atStop);
+
   std::unique_ptr<WarpRenderQueue> renders_;
   std::optional<Uuid> warpSwapAtStop_;
 };

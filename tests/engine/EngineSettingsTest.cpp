@@ -14,9 +14,9 @@ TEST(EngineSettings, RoutingWordsPackFirstChannelAndWidth) {
     int64_t word;
   };
   const Case cases[] = {
-      {OutputRouting::deviceChannels(4, 1), 1025},  {OutputRouting::deviceChannels(0, 2), 2},
-      {OutputRouting::deviceChannels(6, 8), 1538},  {OutputRouting::inherit(), 2},
-      {OutputRouting::deviceChannels(-3, 2), 2},    {OutputRouting::deviceChannels(0, 0), 1},
+      {OutputRouting::deviceChannels(4, 1), 1025},   {OutputRouting::deviceChannels(0, 2), 2},
+      {OutputRouting::deviceChannels(6, 8), 1538},   {OutputRouting::inherit(), 2},
+      {OutputRouting::deviceChannels(-3, 2), 2},     {OutputRouting::deviceChannels(0, 0), 1},
       {OutputRouting::deviceChannels(63, 1), 16129},
   };
   for (const auto& c : cases) EXPECT_EQ(EngineSettings::routingWord(c.routing), c.word);
@@ -48,12 +48,9 @@ TEST(EngineSettings, GainsFollowTheirSettingsWithinTheirRanges) {
     float gain;
   };
   const Guide guide[] = {
-      {true, 0.0, 1.0f},
-      {true, 20.0, 3.9810717f},
-      {true, 12.0, 3.9810717f},
-      {true, std::numeric_limits<double>::quiet_NaN(), 3.9810717f},
-      {true, -80.0, 0.001f},
-      {false, 0.0, 0.0f},
+      {true, 0.0, 1.0f},        {true, 20.0, 3.9810717f},
+      {true, 12.0, 3.9810717f}, {true, std::numeric_limits<double>::quiet_NaN(), 3.9810717f},
+      {true, -80.0, 0.001f},    {false, 0.0, 0.0f},
   };
   for (const auto& g : guide)
     EXPECT_FLOAT_EQ(EngineSettings::guideGain(g.enabled, g.db), g.gain) << g.db;

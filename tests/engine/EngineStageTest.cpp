@@ -215,9 +215,11 @@ std::vector<size_t> soundingChannels(const test::Planar& out, size_t from = 0) {
 test::Planar runWhile(test::StageRig& rig, SoundCheckState::Phase phase, double limit = 10.0) {
   test::Planar all(rig.channels);
   for (int64_t done = 0; done < static_cast<int64_t>(limit * test::kRate); done += 4096) {
-    if (!rig.engine->stage().soundCheck() || rig.engine->stage().soundCheck()->phase != phase) break;
+    if (!rig.engine->stage().soundCheck() || rig.engine->stage().soundCheck()->phase != phase)
+      break;
     const test::Planar out = rig.render(4096);
-    for (size_t c = 0; c < all.size(); ++c) all[c].insert(all[c].end(), out[c].begin(), out[c].end());
+    for (size_t c = 0; c < all.size(); ++c)
+      all[c].insert(all[c].end(), out[c].begin(), out[c].end());
     rig.engine->poller().poll();
   }
   return all;
@@ -257,7 +259,8 @@ TEST(EngineSoundCheck, EachStepSoundsOnItsChannelsAndUnreachableStepsAreSkipped)
   ASSERT_TRUE(rig.engine->stage().soundCheck());
   EXPECT_EQ(rig.engine->stage().soundCheck()->index, 2);
   EXPECT_EQ(rig.engine->stage().soundCheck()->phase, SoundCheckState::Phase::unreachable);
-  EXPECT_TRUE(rig.logHas("Sound check: Bass — outputs 9 and 10 — not on this interface (8 outputs)"));
+  EXPECT_TRUE(
+      rig.logHas("Sound check: Bass — outputs 9 and 10 — not on this interface (8 outputs)"));
   out = runWhile(rig, SoundCheckState::Phase::unreachable);
   EXPECT_TRUE(soundingChannels(out).empty());
   EXPECT_FALSE(rig.engine->stage().soundCheck());
@@ -300,7 +303,8 @@ TEST(EngineSoundCheck, StepsAdvancingAndWhoClearsTheMessage) {
   rig.engine->stage().soundCheckPrevious();
   EXPECT_EQ(rig.engine->stage().soundCheck()->index, 0);
   rig.engine->stage().soundCheckNext();
-  EXPECT_TRUE(rig.logHas("Sound check: Keys — outputs 3 and 4 — not on this interface (2 outputs)"));
+  EXPECT_TRUE(
+      rig.logHas("Sound check: Keys — outputs 3 and 4 — not on this interface (2 outputs)"));
 
   // Without advancing the check waits after the pause; turning it on moves on.
   runWhile(rig, SoundCheckState::Phase::unreachable);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "TavrinCore/engine/EngineSettings.h"
+#include "TavrinCore/platform/midi/Texts.h"
 #include "TavrinCore/players/StageMessage.h"
 #include "TavrinCore/song/SongFile.h"
-#include "TavrinCore/platform/midi/Texts.h"
 #include "engine/QuietDevices.h"
 #include "guide/FakeSpeaker.h"
 

@@ -95,8 +95,8 @@ TEST(SoundCheckSignal, TheSignalIsFixedPerRateAndTheClipAppendsScaledWords) {
 
 TEST(FormatClock, MinutesSecondsAndMilliseconds) {
   const std::pair<double, const char*> cases[] = {
-      {0.0, "00:00.000"},     {-3.0, "00:00.000"},    {4.0, "00:04.000"},
-      {61.25, "01:01.250"},   {59.9996, "01:00.000"}, {6000.0, "100:00.000"},
+      {0.0, "00:00.000"},          {-3.0, "00:00.000"},    {4.0, "00:04.000"},
+      {61.25, "01:01.250"},        {59.9996, "01:00.000"}, {6000.0, "100:00.000"},
       {std::nan(""), "00:00.000"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(formatClock(seconds), text) << seconds;
