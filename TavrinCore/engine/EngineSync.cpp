@@ -62,6 +62,31 @@ SyncSettings::Input EngineSync::syncInputInForce() const {
   return state_.song.sync.in;
 }
 
+SyncIn::Context EngineSync::syncInContext() const {
+  SyncIn::Context context;
+  context.settings = syncInputInForce();
+  context.tempoMap = state_.song.tempoMap;
+  context.timecode = state_.song.timecode;
+  context.sampleRate = state_.outputSampleRate;
+  context.ioBufferFrames = std::max<int64_t>(state_.ioBufferFrames, 1);
+  if (const auto& loaded = context_.current) {
+    context.songLengthFrames =
+        std::max(state_.song.endFrame(state_.outputSampleRate, loaded->longestFrames),
+                 loaded->longestFrames);
+  }
+  context.outputLatencySeconds = state_.outputLatencySeconds;
+  context.inputChannels = state_.deviceInputChannels;
+  if (context.settings.source != ChaseSource::off && context_.current) {
+    context.entry = context_.current->entryIndex;
+    if (context_.current->program) context.program = context_.current->program->id;
+  }
+  return context;
+}
+
+void EngineSync::updateSyncInContext() {
+  if (syncIn_ && syncInputInForce().source != ChaseSource::off) syncIn_->update(syncInContext());
+}
+
 bool EngineSync::sent(int64_t dropped) {
   if (dropped == 0) {
     busyLogged_ = false;

@@ -45,6 +45,13 @@ class EngineSync : public EngineCollaborator {
   // own when the open setlist has one, else the song's.
   SyncSettings::Input syncInputInForce() const;
 
+  // What the chase thread needs of the current song, the output and the
+  // settings in force; the show's placement of songs (stretches, chained
+  // song) is left at its defaults until the timecode plan is worked out here.
+  SyncIn::Context syncInContext() const;
+  // Hands the chase thread a fresh context when the settings in force chase.
+  void updateSyncInContext();
+
   // Render buffers a chase action must lie ahead of the renderer.
   static constexpr int64_t leadBuffers = 3;
 

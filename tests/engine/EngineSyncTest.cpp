@@ -16,9 +16,15 @@ Song chasingSong(ChaseSource source = ChaseSource::mtc) {
   return song;
 }
 
+// A rig whose chase thread is stopped: actions come only from the test, and
+// the chase state stays what it was at the start.
+struct ChaseRig : test::StageRig {
+  ChaseRig() { engine->sync().syncIn()->stop(); }
+};
+
 // Carries an action the way the chase thread does: through the engine's
 // handler and the main queue.
-void deliver(test::StageRig& rig, const ChaseAction& action) {
+void deliver(ChaseRig& rig, const ChaseAction& action) {
   rig.engine->sync().actionHandler()(action);
   rig.queue.runDue();
 }
@@ -45,7 +51,7 @@ TEST(EngineChase, LateActionsMoveByTheLeadRule) {
        "ppm)"},
   };
   for (const auto& c : cases) {
-    test::StageRig rig;
+    ChaseRig rig;
     rig.install(chasingSong());
     rig.engine->graph().startEngine();
     rig.render(1024, 256);
@@ -69,7 +75,7 @@ TEST(EngineChase, LateActionsMoveByTheLeadRule) {
 
 // Before any render the buffer size is 0: the lead is still 3 samples.
 TEST(EngineChase, AnEmptyBufferStillLeadsByThreeSamples) {
-  test::StageRig rig;
+  ChaseRig rig;
   rig.install(chasingSong());
   deliver(rig, ChaseAction::locate(0, 0));
   EXPECT_TRUE(rig.engine->graph().isEngineRunning());
@@ -81,7 +87,7 @@ TEST(EngineChase, AnEmptyBufferStillLeadsByThreeSamples) {
 // The source in force decides: the show's rig's own over the song's; off
 // ignores every action, stop included; select and none leave no trace.
 TEST(EngineChase, ActionsNeedASourceInForceAndASong) {
-  test::StageRig rig;
+  ChaseRig rig;
   deliver(rig, ChaseAction::stop());
   rig.install(chasingSong(ChaseSource::off));
   const size_t lines = rig.engine->log().size();
@@ -113,7 +119,7 @@ TEST(EngineChase, ActionsNeedASourceInForceAndASong) {
 
 // A stop while playing stops the transport; the engine follows.
 TEST(EngineChase, StopWhilePlayingStops) {
-  test::StageRig rig;
+  ChaseRig rig;
   rig.install(chasingSong());
   rig.engine->transport().play(false);
   rig.render(4096, 512);
@@ -129,7 +135,7 @@ TEST(EngineChase, StopWhilePlayingStops) {
 // With the renderer's command ring full nothing is published or counted as
 // sent, and one line says so.
 TEST(EngineChase, AFullCommandRingSendsNothing) {
-  test::StageRig rig;
+  ChaseRig rig;
   rig.install(chasingSong());
   rig.engine->graph().startEngine();
   TransportCommand filler(TransportCommand::Kind::stop);
@@ -142,6 +148,33 @@ TEST(EngineChase, AFullCommandRingSendsNothing) {
   const std::vector<std::string> lines = rig.messages();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Transport busy: chase not sent"), 1);
   EXPECT_EQ(lines.back(), "Transport busy: chase not sent");
+}
+
+// The chase thread gets the current song's context once the settings in
+// force chase; a song that does not chase leaves it alone.
+TEST(EngineChase, TheChaseThreadGetsTheCurrentSongsContext) {
+  ChaseRig rig;
+  Song song = chasingSong(ChaseSource::off);
+  song.timecode = TimecodeDomain::defaultDomain();
+  rig.install(song);
+  SyncIn& in = *rig.engine->sync().syncIn();
+  EXPECT_EQ(in.currentContext().program, -1);
+  const SyncIn::Context off = rig.engine->sync().syncInContext();
+  EXPECT_EQ(off.program, -1);
+  EXPECT_FALSE(off.entry);
+  EXPECT_EQ(off.songLengthFrames, test::StageRig::songFrames);
+
+  Setlist show;
+  show.entries.push_back(SetlistEntry{});
+  rig.engine->songs().setSetlist(show);
+  rig.install(chasingSong(ChaseSource::mtc), 0);
+  const SyncIn::Context context = in.currentContext();
+  EXPECT_EQ(context.settings.source, ChaseSource::mtc);
+  EXPECT_EQ(context.program, rig.engine->songs().current()->program->id);
+  EXPECT_EQ(context.entry, 0);
+  EXPECT_EQ(context.sampleRate, 48000.0);
+  EXPECT_EQ(context.ioBufferFrames, 512);
+  EXPECT_EQ(context.songLengthFrames, test::StageRig::songFrames);
 }
 
 }  // namespace
