@@ -56,6 +56,8 @@ inline constexpr const char* kTempFolderFailed = "Could not create the temporary
 inline constexpr const char* kInstanceTooManyFiles = "At most {} files can be handed over at once.";
 inline constexpr const char* kInstanceBadCommand = "“{}” is not a command name.";
 inline constexpr const char* kInstanceBadPath = "“{}” cannot be handed over.";
+inline constexpr const char* kTerminationWatchFailed =
+    "Could not watch for the termination signal: {}";
 inline constexpr const char* kInstanceLockFailed = "Could not lock \"{}\": {}";
 // System log (after the "Pellion: " prefix), once a start-up sweep removed
 // folders that crashed or killed processes left behind.
