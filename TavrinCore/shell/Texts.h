@@ -21,3 +21,18 @@ inline constexpr const char* kStartedDryNames = " (the last run ended while thes
 inline constexpr const char* kStartedDryTail = " — load them from the Mixer's header";
 
 }  // namespace tavrin::texts::shell
+
+// The rig link's engine-log lines. The passphrase itself is never logged.
+namespace tavrin::texts::shell {
+
+inline constexpr const char* kPassphraseMoved =
+    "Rig link: the passphrase moved from the settings file into the secret service";
+inline constexpr const char* kPassphraseInMemory =
+    "Rig link: no secret service here — the passphrase is kept only until {} quits; enter it "
+    "again after the next start";
+inline constexpr const char* kShowPort =
+    "Rig link: the show's port {} while it is open (this computer keeps {})";
+inline constexpr const char* kShowRemoteRefused =
+    "Rig link: the show asks for remote control; it stays as this computer has it";
+
+}  // namespace tavrin::texts::shell
