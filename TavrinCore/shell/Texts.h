@@ -36,3 +36,19 @@ inline constexpr const char* kShowRemoteRefused =
     "Rig link: the show asks for remote control; it stays as this computer has it";
 
 }  // namespace tavrin::texts::shell
+
+// The self-test's lines.
+namespace tavrin::texts::shell {
+
+inline constexpr const char* kSelfTestPlay =
+    "Continuous play {:.0f} s: pos={} delta={} null hold={:.1f} dB trigger→fire={} frames first "
+    "audio={} IO buffer={} click frame={} ltc frame={}";
+inline constexpr const char* kSelfTestSync =
+    "Sync out: MTC {} QF={} clocks={} SPP={} lead={} ms window={} fr ({:.1f} ms) out "
+    "latency={:.1f} ms packets={}";
+inline constexpr const char* kNotAvailable = "n/a";
+inline constexpr const char* kOff = "off";
+inline constexpr const char* kRateSwitchFailed = "Rate switch failed: {}";
+inline constexpr const char* kRateRestoreFailed = "Rate restore failed: {}";
+
+}  // namespace tavrin::texts::shell
