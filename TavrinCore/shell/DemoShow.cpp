@@ -50,7 +50,11 @@ void writeSong(const std::filesystem::path& folder, const std::string& name, dou
   for (const auto& voice : voices)
     tracks.push_back(TrackNode::track(
         Track::make(Uuid::random(), voice.track, writeStem(folder, voice, seconds))));
-  Song song = Song::make(Uuid::random(), name, TempoMap({{0, bpm}}, {{0, Meter::common()}}),
+  TempoEvent tempo;
+  tempo.bpm = bpm;
+  MeterEvent meter;
+  meter.meter = Meter::common();
+  Song song = Song::make(Uuid::random(), name, TempoMap({tempo}, {meter}),
                          TimecodeDomain::defaultDomain(), std::move(tracks));
   song.countInBars = 1;
   // Two parts over the stems; the second stops the song where it ends.
