@@ -36,8 +36,8 @@ AudioFileRef writeStem(const std::filesystem::path& folder, const Voice& voice, 
     v *= voice.level * std::min({1.0, double(i) / fade, double(frames - 1 - i) / fade});
     samples[size_t(i) * 2] = samples[size_t(i) * 2 + 1] = static_cast<float>(v);
   }
-  AudioFileWriter writer(folder / voice.file, AudioContainer::wav, AudioSampleFormat::pcm24,
-                         kRate, 2);
+  AudioFileWriter writer(folder / voice.file, AudioContainer::wav, AudioSampleFormat::pcm24, kRate,
+                         2);
   writer.writeInterleaved(samples.data(), frames);
   writer.close();
   return {voice.file, kRate, frames, 2};
@@ -62,7 +62,7 @@ void writeSong(const std::filesystem::path& folder, const std::string& name, dou
   const auto bars = static_cast<int64_t>(std::floor(seconds * bpm / 60.0 / 4.0));
   const int64_t half = std::max<int64_t>(1, bars / 2);
   SongPart verse{Uuid::random(), "Verse", 0, half * bar, std::nullopt, std::nullopt};
-  SongPart chorus{Uuid::random(), "Chorus", half * bar, std::max(bars, half + 1) * bar,
+  SongPart chorus{Uuid::random(),  "Chorus",    half * bar, std::max(bars, half + 1) * bar,
                   PartEnd::stop(), std::nullopt};
   song.setParts({verse, chorus});
   SongFile::save(song, folder / (name + std::string(SongFile::fileSuffix)));
@@ -73,13 +73,12 @@ void writeSong(const std::filesystem::path& folder, const std::string& name, dou
 std::filesystem::path write(const std::filesystem::path& folder, double stemSeconds) {
   std::filesystem::create_directories(folder);
   const double seconds = std::clamp(stemSeconds, 1.0, 600.0);
-  writeSong(folder / "Opening Tune", "Opening Tune", 120.0,
-            {{"Keys.wav", "Keys", {261.63, 329.63, 392.0}, 0.15},
-             {"Bass.wav", "Bass", {65.41}, 0.4}},
-            seconds);
+  writeSong(
+      folder / "Opening Tune", "Opening Tune", 120.0,
+      {{"Keys.wav", "Keys", {261.63, 329.63, 392.0}, 0.15}, {"Bass.wav", "Bass", {65.41}, 0.4}},
+      seconds);
   writeSong(folder / "Second Song", "Second Song", 96.0,
-            {{"Pad.wav", "Pad", {220.0, 277.18, 329.63}, 0.15},
-             {"Bass.wav", "Bass", {55.0}, 0.4}},
+            {{"Pad.wav", "Pad", {220.0, 277.18, 329.63}, 0.15}, {"Bass.wav", "Bass", {55.0}, 0.4}},
             seconds);
   Setlist setlist;
   setlist.name = folderName;

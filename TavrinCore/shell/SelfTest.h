@@ -41,13 +41,13 @@ double playSeconds(double seconds);
 // already formatted where the engine owns the form (clock, timecode).
 struct Measurements {
   double seconds = 0;
-  std::string position;                     // clock text
-  std::optional<int64_t> maxDeltaFrames;    // "n/a" when absent
+  std::string position;                   // clock text
+  std::optional<int64_t> maxDeltaFrames;  // "n/a" when absent
   double holdPeakDb = 0;
   std::optional<int64_t> triggerLatencyFrames;
   std::optional<int64_t> startLatencyFrames;
   int64_t ioBufferFrames = 0;
-  std::optional<int64_t> clickFrame;        // "off" when absent
+  std::optional<int64_t> clickFrame;  // "off" when absent
   std::optional<int64_t> ltcFrame;
 };
 struct SyncOut {

@@ -41,9 +41,8 @@ void MarkerRefreshSteadyPlay(benchmark::State& state) {
   const int64_t writes = start.diskWrites();
   for (auto _ : state) start.refresh(PluginSafeStart::markerText(song, false, {}));
   state.counters["writes"] = double(start.diskWrites() - writes);
-  state.counters["shareOfPoll%"] =
-      benchmark::Counter(0.040 / 100.0, benchmark::Counter::kIsIterationInvariantRate |
-                                            benchmark::Counter::kInvert);
+  state.counters["shareOfPoll%"] = benchmark::Counter(
+      0.040 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   start.clearMarker();
   std::filesystem::remove_all(folder);
 }

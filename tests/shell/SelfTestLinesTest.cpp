@@ -19,9 +19,9 @@ std::optional<std::string> fakeEnv(const char* name) {
 TEST(SelfTest, ReadsItsVariablesStrictly) {
   environment = {};
   EXPECT_EQ(SelfTest::read(fakeEnv), SelfTest::Settings{});
-  environment = {{"TAVRIN_SELFTEST_SECONDS", "2.5"},  {"TAVRIN_SELFTEST_MUTE_INV", "1"},
-                 {"TAVRIN_SELFTEST_CLICK", "true"},   {"TAVRIN_SELFTEST_SYNC", "1"},
-                 {"TAVRIN_SELFTEST_LAUNCH", "Beat"},  {"TAVRIN_SELFTEST_LAND", "bar"},
+  environment = {{"TAVRIN_SELFTEST_SECONDS", "2.5"}, {"TAVRIN_SELFTEST_MUTE_INV", "1"},
+                 {"TAVRIN_SELFTEST_CLICK", "true"},  {"TAVRIN_SELFTEST_SYNC", "1"},
+                 {"TAVRIN_SELFTEST_LAUNCH", "Beat"}, {"TAVRIN_SELFTEST_LAND", "bar"},
                  {"TAVRIN_SELFTEST_RATE", "48000"}};
   const auto s = SelfTest::read(fakeEnv);
   EXPECT_EQ(s.seconds, 2.5);
@@ -35,8 +35,8 @@ TEST(SelfTest, ReadsItsVariablesStrictly) {
     const char* text;
     std::optional<double> value;
   };
-  const Case cases[] = {{"0", 0.0}, {" 2", std::nullopt}, {"48k", std::nullopt},
-                        {"", std::nullopt}, {"1e3", 1000.0}};
+  const Case cases[] = {
+      {"0", 0.0}, {" 2", std::nullopt}, {"48k", std::nullopt}, {"", std::nullopt}, {"1e3", 1000.0}};
   for (const auto& c : cases) EXPECT_EQ(SelfTest::number(std::string(c.text)), c.value) << c.text;
   EXPECT_EQ(SelfTest::playSeconds(-1), 0.0);
   EXPECT_EQ(SelfTest::playSeconds(INFINITY), 1.0);
