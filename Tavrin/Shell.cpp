@@ -52,7 +52,6 @@ std::optional<int> Shell::claimInstance() {
   switch (claim.outcome) {
     case SingleInstance::Outcome::serving:
       queuedFiles = arguments_.request.paths;
-      if (arguments_.request.perform) return 1;  // unreachable: no instance, no command
       return std::nullopt;
     case SingleInstance::Outcome::handedOver:
       return 0;

@@ -130,6 +130,8 @@ void RigLink::setAllowRemote(bool allow) {
 
 void RigLink::setPassphrase(const std::string& passphrase) {
   secrets_.write(passphrase);
+  if (!passphrase.empty() && !secrets_.persists() && log_)
+    log_(fmt::format(fmt::runtime(T::kPassphraseInMemory), AppName::mac));
   if (server_) server_->setPassphrase(passphrase);
   pushRemote();
 }

@@ -71,6 +71,8 @@ TEST(RigLink, RemoteControlNeedsTheSwitchAndAPassphrase) {
   f.link.setPassphrase("words");
   EXPECT_TRUE(f.server.allowRemote);
   EXPECT_EQ(f.server.starts, 1);  // no restart for either
+  ASSERT_EQ(f.log.size(), 1u);    // kept in memory only: the user is told
+  EXPECT_EQ(f.log[0].find("words"), std::string::npos);
   f.link.setPassphrase("");
   EXPECT_FALSE(f.server.allowRemote);
 }
