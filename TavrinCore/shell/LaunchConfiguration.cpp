@@ -6,13 +6,12 @@
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/setlist/Setlist.h"
 #include "TavrinCore/setlist/SetlistFile.h"
+#include "TavrinCore/shell/Texts.h"
 #include "TavrinCore/showfiles/ShowFiles.h"
 
 namespace tavrin::LaunchConfiguration {
 
 namespace {
-
-constexpr const char* kShowRigLabel = "Show rig";
 
 // The setlist file a path stands for: the folder's chosen file, the file the
 // show-file rules pick beside it, or the path itself.
@@ -65,7 +64,7 @@ LaunchSettings build(const Inputs& inputs, std::vector<std::string>& queuedFiles
   const auto setlist = readable(settings.setlistPath);
   if (!setlist || !setlist->rig) return settings;
   return settings.overlaying(
-      RigResolution::resolve(*setlist->rig, inputs.inventory, kShowRigLabel));
+      RigResolution::resolve(*setlist->rig, inputs.inventory, texts::shell::kShowRigLabel));
 }
 
 }  // namespace tavrin::LaunchConfiguration

@@ -52,3 +52,11 @@ inline constexpr const char* kRateSwitchFailed = "Rate switch failed: {}";
 inline constexpr const char* kRateRestoreFailed = "Rate restore failed: {}";
 
 }  // namespace tavrin::texts::shell
+
+// Labels of the rig report lines when a show is opened.
+namespace tavrin::texts::shell {
+
+inline constexpr const char* kShowRigLabel = "Show rig";
+inline constexpr const char* kThisComputersRigLabel = "Rig (this computer's)";
+
+}  // namespace tavrin::texts::shell
