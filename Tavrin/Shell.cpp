@@ -84,7 +84,9 @@ bool Shell::beginSafeStart(MainQueue& queue, Dialogs& dialogs, const Log& log,
   TerminationWatch::Actions actions;
   const PluginSafeStart* marker = &safeStart_;
   actions.first = [marker] { marker->removeMarkerFile(); };
-  actions.postQuit = [&queue] { queue.post([] { QApplication::quit(); }); };
+  actions.postQuit = [this, &queue] {
+    queue.post([this] { orderlyQuit ? orderlyQuit() : QApplication::quit(); });
+  };
   try {
     termination_ = std::make_unique<TerminationWatch>(std::move(actions));
   } catch (const Error& error) {

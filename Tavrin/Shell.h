@@ -43,6 +43,8 @@ class Shell {
   std::function<void(const std::vector<std::string>&)> openFiles;
   std::function<bool(const std::string&)> performCommand;
   std::vector<std::string> queuedFiles;
+  // The orderly quit the termination signal posts; Qt's own quit when unset.
+  std::function<void()> orderlyQuit;
 
   // The crash-safe start: reads the marker of the last run, asks when it
   // must, and watches for the termination signal (which removes the marker

@@ -1,24 +1,35 @@
 #include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "EditorUI/commands/KeyHost.h"
 #include "EditorUI/commands/Menus.h"
 #include "Tavrin/Dialogs.h"
+#include "Tavrin/MainWindow.h"
 #include "Tavrin/Shell.h"
-#include "TavrinCore/commands/CommandDispatcher.h"
+#include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/platform/AppName.h"
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/MainQueue.h"
 #include "TavrinCore/platform/TerminationWatch.h"
+#include "TavrinCore/shell/CommandHub.h"
+#include "TavrinCore/shell/ContentView.h"
+#include "TavrinCore/shell/EngineShowFiles.h"
+
+namespace {
+
+std::vector<std::filesystem::path> pathsOf(const std::vector<std::string>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before any thread starts, so the termination signal reaches only its watch.
@@ -26,6 +37,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(tavrin::AppName::mac);
   QApplication::setApplicationVersion(TAVRIN_VERSION);
+  // Closing the main window is quitting, through the quit gate only.
+  QApplication::setQuitOnLastWindowClosed(false);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("%s %s\n", tavrin::AppName::mac, TAVRIN_VERSION);
@@ -41,31 +54,39 @@ int main(int argc, char** argv) {
   QObject::connect(&pump, &QTimer::timeout, [&queue] { queue.runDue(); });
   pump.start(5);
 
-  QMainWindow window;
-  window.setWindowTitle(tavrin::AppName::mac);
-  window.resize(1280, 800);
+  tavrin::app::DialogPrompts prompts;
+  tavrin::app::EngineShowFiles showFiles;
+  tavrin::app::CommandHub hub(queue, prompts, showFiles);
+  tavrin::app::MainWindow window(hub, clock, queue);
+  hub.start(window);
 
-  auto dispatcher = std::make_shared<tavrin::CommandDispatcher>(tavrin::CommandTable::current());
-  tavrin::editorui::QtResponderChain responders(&window);
-  dispatcher->responderChain = &responders;
-  auto state = std::make_shared<const tavrin::CommandState>();
-  dispatcher->state = [state] { return state; };
-
-  window.setMenuBar(
-      tavrin::editorui::MainMenuBuilder::build(dispatcher->table(), dispatcher, &window));
-  tavrin::editorui::CommandKeyHost keyHost(&window, dispatcher, clock, queue);
-  shell.performCommand = [dispatcher](const std::string& id) {
-    return dispatcher->perform(tavrin::CommandID(id), std::nullopt,
-                               tavrin::CommandDispatcher::Route::midi);
+  // Files of this launch and of later ones go to the hub, which keeps them
+  // until the launch has run.
+  hub.openFiles(pathsOf(shell.queuedFiles));
+  shell.queuedFiles.clear();
+  shell.openFiles = [&hub](const std::vector<std::string>& paths) {
+    hub.openFiles(pathsOf(paths));
   };
+  shell.performCommand = [&hub](const std::string& id) {
+    return hub.commands->perform(tavrin::CommandID(id), std::nullopt,
+                                 tavrin::CommandDispatcher::Route::midi);
+  };
+  shell.orderlyQuit = [&window] { window.quitNow(); };
   auto log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
   const char* selfTest = std::getenv("TAVRIN_SELFTEST");
   shell.beginSafeStart(queue, tavrin::app::Dialogs::shared(), log,
                        selfTest ? std::optional<std::string>(selfTest) : std::nullopt);
   QObject::connect(&app, &QCoreApplication::aboutToQuit,
                    [&shell] { shell.safeStart().clearMarker(); });
-  window.show();
-  int result = app.exec();
+
+  int result = 0;
+  {
+    tavrin::app::ContentView content(clock, queue, hub);
+    showFiles.engine = content.engine();
+    window.show();
+    content.appear();
+    result = app.exec();
+  }
   tavrin::editorui::MenuBridge::shared.reset();
   return result;
 }

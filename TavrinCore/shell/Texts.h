@@ -60,3 +60,20 @@ inline constexpr const char* kShowRigLabel = "Show rig";
 inline constexpr const char* kThisComputersRigLabel = "Rig (this computer's)";
 
 }  // namespace tavrin::texts::shell
+
+// The command hub's alerts and log lines, and the stage quit question. {} is
+// the application's name or a file's name.
+namespace tavrin::texts::shell {
+
+inline constexpr const char* kCannotOpen = "Cannot open";
+inline constexpr const char* kNoLongerThere = "\u201C{}\u201D is no longer there.";
+inline constexpr const char* kLeftOut = "Left out {}: one document at a time";
+inline constexpr const char* kOK = "OK";
+inline constexpr const char* kQuitOnStageTitle = "Quit {} on the stage?";
+inline constexpr const char* kQuitWhilePlaying = "The transport is running: quitting stops the show.";
+inline constexpr const char* kQuitWhileStopped = "The show's setlist and songs stay as they are.";
+inline constexpr const char* kQuit = "Quit";
+inline constexpr const char* kCancel = "Cancel";
+inline constexpr const char* kRegistrationsChanged = "Plug-in registrations changed";
+
+}  // namespace tavrin::texts::shell
