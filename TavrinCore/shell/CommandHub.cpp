@@ -159,10 +159,10 @@ bool CommandHub::confirmQuitOnStage() {
     auto engine = engine_.lock();
     const bool running =
         engine && (engine->state().isPlaying || engine->transport().isCountingIn());
-    const bool quit = prompts_.ask(
-        fmt::format(texts::shell::kQuitOnStageTitle, AppName::mac),
-        running ? texts::shell::kQuitWhilePlaying : texts::shell::kQuitWhileStopped,
-        texts::shell::kQuit, texts::shell::kCancel);
+    const bool quit =
+        prompts_.ask(fmt::format(texts::shell::kQuitOnStageTitle, AppName::mac),
+                     running ? texts::shell::kQuitWhilePlaying : texts::shell::kQuitWhileStopped,
+                     texts::shell::kQuit, texts::shell::kCancel);
     if (!quit) return false;
   }
   return showFiles_.settleUnsavedChanges();

@@ -37,7 +37,8 @@ class HubPrompts {
 class MenuHost {
  public:
   virtual ~MenuHost() = default;
-  virtual void installBar(const CommandTable& table, std::shared_ptr<CommandDispatcher> dispatcher) = 0;
+  virtual void installBar(const CommandTable& table,
+                          std::shared_ptr<CommandDispatcher> dispatcher) = 0;
   // Whether the bar this host installed is still the main menu with all its
   // top-level menus.
   virtual bool barIntact() const = 0;

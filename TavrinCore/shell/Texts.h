@@ -70,7 +70,8 @@ inline constexpr const char* kNoLongerThere = "\u201C{}\u201D is no longer there
 inline constexpr const char* kLeftOut = "Left out {}: one document at a time";
 inline constexpr const char* kOK = "OK";
 inline constexpr const char* kQuitOnStageTitle = "Quit {} on the stage?";
-inline constexpr const char* kQuitWhilePlaying = "The transport is running: quitting stops the show.";
+inline constexpr const char* kQuitWhilePlaying =
+    "The transport is running: quitting stops the show.";
 inline constexpr const char* kQuitWhileStopped = "The show's setlist and songs stay as they are.";
 inline constexpr const char* kQuit = "Quit";
 inline constexpr const char* kCancel = "Cancel";
