@@ -13,15 +13,18 @@
 #include "EditorUI/commands/Menus.h"
 #include "Tavrin/Dialogs.h"
 #include "Tavrin/MainWindow.h"
+#include "Tavrin/PluginFolderWatcher.h"
 #include "Tavrin/Shell.h"
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/platform/AppName.h"
 #include "TavrinCore/platform/HostClock.h"
+#include "TavrinCore/platform/Lv2Host.h"
 #include "TavrinCore/platform/MainQueue.h"
 #include "TavrinCore/platform/TerminationWatch.h"
 #include "TavrinCore/shell/CommandHub.h"
 #include "TavrinCore/shell/ContentView.h"
 #include "TavrinCore/shell/EngineShowFiles.h"
+#include "TavrinCore/shell/InstalledPlugins.h"
 
 namespace {
 
@@ -78,6 +81,14 @@ int main(int argc, char** argv) {
                        selfTest ? std::optional<std::string>(selfTest) : std::nullopt);
   QObject::connect(&app, &QCoreApplication::aboutToQuit,
                    [&shell] { shell.safeStart().clearMarker(); });
+
+  // The plug-in menus ask here; the LV2 folders are watched from the first ask.
+  tavrin::app::InstalledPlugins plugins(queue);
+  std::unique_ptr<tavrin::app::PluginFolderWatcher> pluginFolders;
+  plugins.startWatching = [&plugins, &pluginFolders] {
+    pluginFolders = std::make_unique<tavrin::app::PluginFolderWatcher>(
+        plugins, tavrin::app::InstalledPlugins::folders(tavrin::lv2::systemSearchPath()));
+  };
 
   int result = 0;
   {

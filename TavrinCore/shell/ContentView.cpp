@@ -7,15 +7,20 @@ namespace tavrin::app {
 
 ContentView::ContentView(const HostClock& clock, MainQueue& queue, CommandHub& hub,
                          EngineOptions options)
-    : hub_(hub),
-      engine_(MultitrackEngine::create(clock, queue, std::move(options))),
-      rig_(std::make_shared<AppRig>(hub)) {
+    : hub_(hub) {
+  MIDISystem& midi = options.midi ? *options.midi : MIDISystem::shared();
+  engine_ = MultitrackEngine::create(clock, queue, std::move(options));
+  rig_ = std::make_shared<AppRig>(hub, queue, midi);
+  rig_->engine = engine_;
   hub_.rig = rig_;
 }
 
 ContentView::~ContentView() {
   // The hub outlives the content: nothing it keeps may reach this engine.
   hub_.log = nullptr;
+  // The rig controller's chord input plays the engine's keyboard sound: it
+  // goes first.
+  rig_.reset();
 }
 
 void ContentView::appear() {

@@ -75,6 +75,5 @@ inline constexpr const char* kQuitWhilePlaying =
 inline constexpr const char* kQuitWhileStopped = "The show's setlist and songs stay as they are.";
 inline constexpr const char* kQuit = "Quit";
 inline constexpr const char* kCancel = "Cancel";
-inline constexpr const char* kRegistrationsChanged = "Plug-in registrations changed";
 
 }  // namespace tavrin::texts::shell
