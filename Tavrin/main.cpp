@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "TavrinCore/shell/ContentView.h"
 #include "TavrinCore/shell/EngineShowFiles.h"
 #include "TavrinCore/shell/InstalledPlugins.h"
+#include "TavrinCore/shell/SelfTestRun.h"
 
 namespace {
 
@@ -96,6 +98,24 @@ int main(int argc, char** argv) {
     showFiles.engine = content.engine();
     window.show();
     content.appear();
+    // A self-test run plays, measures, prints the log and quits by itself.
+    std::unique_ptr<tavrin::app::SelfTestRun> selfTestRun;
+    if (selfTest && std::strcmp(selfTest, "1") == 0) {
+      auto environment = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+      };
+      auto hooks = tavrin::app::SelfTestRun::engineHooks(content.engine());
+      hooks.print = [](const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+      };
+      hooks.exit = [&window](int) { window.quitNow(); };
+      selfTestRun = std::make_unique<tavrin::app::SelfTestRun>(
+          queue, tavrin::SelfTest::read(environment), std::move(hooks),
+          tavrin::app::SelfTestRun::seed(environment, std::time(nullptr)));
+      selfTestRun->start();
+    }
     result = app.exec();
   }
   tavrin::editorui::MenuBridge::shared.reset();
