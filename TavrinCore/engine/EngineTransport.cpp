@@ -8,6 +8,7 @@
 
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
+#include "TavrinCore/song/QuantizedLines.h"
 #include "TavrinCore/timebase/TimeMath.h"
 
 namespace tavrin {
@@ -122,17 +123,93 @@ void EngineTransport::togglePlay() {
   }
 }
 
-void EngineTransport::stageSeek(const LoadedSong& song, int64_t frame) {
+void EngineTransport::stageSeek(const LoadedSong& song, int64_t frame, bool quantized) {
+  frame = std::max<int64_t>(frame, 0);
+  int64_t fireAt = -1;
+  if (quantized && state_.isPlaying && state_.launchQuantization.kind != Quantization::Kind::off) {
+    if (const auto line = nextQuantizedFireSample(state_.launchQuantization)) fireAt = *line;
+  }
   const auto stageID = context_.streamer->stage(0, *song.program, frame);
   if (!stageID) return;
   TransportCommand seek(TransportCommand::Kind::seek);
   seek.stageID = *stageID;
+  seek.fireAt = fireAt;
   seek.targetFrame = frame;
   seek.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
   if (pushCommand(seek, "seek")) {
-    stoppedSongFrame_ = frame;
+    if (!state_.isPlaying) stoppedSongFrame_ = frame;
     callbacksAtLastCommand_ = context_.renderer->readStatus().callbacks;
   }
+}
+
+void EngineTransport::seek(int64_t toTick) {
+  const TempoMap& map = context_.current ? context_.current->song.tempoMap : state_.song.tempoMap;
+  const int64_t frame = timemath::roundedInt64(state_.outputSampleRate *
+                                               map.seconds(std::max<int64_t>(toTick, 0)));
+  if (context_.current && context_.streamer) {
+    stageSeek(*context_.current, frame, true);
+  } else {
+    stoppedSongFrame_ = std::max<int64_t>(frame, 0);
+  }
+}
+
+void EngineTransport::seek(int64_t bar, int64_t beat) {
+  // TempoMap::tick counts bars below the first as the first and runs beats
+  // past the bar on into the next bars.
+  seek(state_.song.tempoMap.tick(bar, std::max<int64_t>(beat, 1), 0));
+}
+
+void EngineTransport::seekToSeconds(double seconds) {
+  const double clamped = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+  const int64_t frame = timemath::roundedInt64(clamped * state_.outputSampleRate);
+  if (context_.current && context_.streamer) {
+    stageSeek(*context_.current, frame, true);
+  } else {
+    stoppedSongFrame_ = std::max<int64_t>(frame, 0);
+  }
+}
+
+void EngineTransport::returnToStart() {
+  if (context_.current && context_.streamer) {
+    stageSeek(*context_.current, 0, true);
+  } else {
+    stoppedSongFrame_ = 0;
+  }
+}
+
+std::optional<int64_t> EngineTransport::nextQuantizedFireSample(
+    const Quantization& quantization) const {
+  const TransportStatus status = context_.renderer->readStatus();
+  if (!status.isPlaying) return std::nullopt;
+  const int64_t earliest = safeLead(status);
+  const int64_t songFrame =
+      timemath::saturatingAdd(status.anchorSongFrame, earliest - status.anchorSample);
+  Song song = state_.song;
+  if (context_.current) song.tempoMap = context_.current->song.tempoMap;
+  const int64_t end = endFrame();
+  const auto line =
+      QuantizedLines::nextFrame(songFrame, quantization, song, end, state_.outputSampleRate);
+  if (!line) return std::nullopt;
+  return timemath::saturatingAdd(status.anchorSample, *line - status.anchorSongFrame);
+}
+
+bool EngineTransport::cancelJump() {
+  const TransportStatus status = context_.renderer->readStatus();
+  if (status.pendingStageID == 0) return false;
+  TransportCommand cancel(TransportCommand::Kind::cancelSeek);
+  cancel.stageID = status.pendingStageID;
+  cancel.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
+  // A refused withdrawal is not a cancelled jump: the seek still fires.
+  if (!pushCommand(cancel, "cancel")) return false;
+  context_.appendLog(texts::engine::kJumpCancelled);
+  return true;
+}
+
+std::optional<SongPart> EngineTransport::currentPart() const {
+  const TempoMap& map = context_.current ? context_.current->song.tempoMap : state_.song.tempoMap;
+  const int64_t tick = map.tickAtSeconds(static_cast<double>(currentSongFrame()) /
+                                         std::max(state_.outputSampleRate, 1.0));
+  return state_.song.part(tick);
 }
 
 }  // namespace tavrin

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "TavrinCore/engine/EngineCollaborator.h"
+#include "TavrinCore/song/SongPart.h"
+#include "TavrinCore/timebase/Quantization.h"
 
 namespace tavrin {
 
@@ -29,8 +31,24 @@ class EngineTransport : public EngineCollaborator {
   bool pushCommand(const TransportCommand& command, const char* what);
   // The earliest output sample a command can still take effect at.
   static int64_t safeLead(const TransportStatus& status);
-  // Stages `song` at `frame` in stage 0 and seeks there.
-  void stageSeek(const LoadedSong& song, int64_t frame);
+  // Stages `song` at `frame` in stage 0 and seeks there. Quantized while
+  // playing: the seek fires on the next line of the launch quantization.
+  void stageSeek(const LoadedSong& song, int64_t frame, bool quantized = false);
+
+  // Seeks in the current song (the stopped position without one). While
+  // playing they fire on the launch grid like any jump.
+  void seek(int64_t toTick);
+  void seek(int64_t bar, int64_t beat);
+  void seekToSeconds(double seconds);
+  void returnToStart();
+  // The output sample of the next reachable line of the quantization; none
+  // while the renderer does not play.
+  std::optional<int64_t> nextQuantizedFireSample(const Quantization& quantization) const;
+  // Withdraws a seek the renderer holds and has not fired. False (and
+  // nothing reported) when none waits or the renderer's ring refused it.
+  bool cancelJump();
+  // The part of the shown song under the playhead.
+  std::optional<SongPart> currentPart() const;
   // Where a stopped song stands, as the renderer left it.
   void setStoppedSongFrame(int64_t frame) { stoppedSongFrame_ = frame; }
   int64_t callbacksAtLastCommand() const { return callbacksAtLastCommand_; }
