@@ -47,8 +47,7 @@ const ActionMarker* findMarker(const Song& song, const Uuid& id) {
 
 int64_t EngineArming::frame(int64_t tick) const {
   const TempoMap& map = context_.current ? context_.current->song.tempoMap : state_.song.tempoMap;
-  return timemath::roundedInt64(state_.outputSampleRate *
-                                map.seconds(std::max<int64_t>(tick, 0)));
+  return timemath::roundedInt64(state_.outputSampleRate * map.seconds(std::max<int64_t>(tick, 0)));
 }
 
 int64_t EngineArming::currentProgramID() const {
@@ -137,9 +136,8 @@ std::string EngineArming::describeArmedEvent(const ArmedEvent& event) const {
   if (const auto* loop = event.loop()) {
     const std::string what = loop->partID ? quotedPartName(*loop->partID) : t::kLabelTheRepeat;
     const std::string play =
-        loop->count
-            ? fmt::format(fmt::runtime(t::kLabelPlayOf), state_.vampLoops + 1, *loop->count)
-            : std::string();
+        loop->count ? fmt::format(fmt::runtime(t::kLabelPlayOf), state_.vampLoops + 1, *loop->count)
+                    : std::string();
     return fmt::format(fmt::runtime(t::kLabelLoop), what, play, clock);
   }
   if (const auto* end = event.songEnd()) {
@@ -378,7 +376,8 @@ void EngineArming::rearm() {
       if (const auto* loop = best->loop()) {
         const auto range = engine_.loops().vampRange();
         const int64_t passes = range && loop->partID == state_.vampPartID ? state_.vampLoops : 0;
-        if (!(loop->count && passes + 1 >= *loop->count - 1)) chain.guideWordAfter = chain.guideWord;
+        if (!(loop->count && passes + 1 >= *loop->count - 1))
+          chain.guideWordAfter = chain.guideWord;
       } else if (best->isCycle()) {
         chain.guideWordAfter = chain.guideWord;
       }
@@ -440,8 +439,8 @@ void EngineArming::handleFiredEvents(const TransportStatus& status) {
     std::optional<std::string> label;
     if (marker) label = LaneText::label(marker->action, state_.song.parts);
     if (label != state_.lastMarkerLabel) state_.lastMarkerLabel = label;
-    context_.appendLog(
-        fmt::format(fmt::runtime(t::kMarkerFired), label.value_or(t::kUnknown), status.lastFireSample));
+    context_.appendLog(fmt::format(fmt::runtime(t::kMarkerFired), label.value_or(t::kUnknown),
+                                   status.lastFireSample));
     clearArmedEvent();
     if (stayed) rearm();
     return;

@@ -103,7 +103,8 @@ std::optional<std::pair<int64_t, int64_t>> EngineLoops::loopRange() const {
 std::optional<std::pair<int64_t, int64_t>> EngineLoops::tickRange(int64_t fromBar,
                                                                   int64_t throughBar) const {
   const TempoMap& map = state_.song.tempoMap;
-  const int64_t first = std::max<int64_t>(timemath::saturatingSub(fromBar, map.firstBarNumber()), 0);
+  const int64_t first =
+      std::max<int64_t>(timemath::saturatingSub(fromBar, map.firstBarNumber()), 0);
   const int64_t end = std::max<int64_t>(
       timemath::saturatingSub(timemath::saturatingAdd(throughBar, 1), map.firstBarNumber()), 0);
   const int64_t start = std::max<int64_t>(barIndexTick(map, first), 0);
@@ -114,8 +115,7 @@ std::optional<std::pair<int64_t, int64_t>> EngineLoops::tickRange(int64_t fromBa
 
 // ---------------------------------------------------------------- operations
 
-void EngineLoops::setVamp(std::optional<Uuid> part, std::optional<int64_t> count,
-                          bool fromAction) {
+void EngineLoops::setVamp(std::optional<Uuid> part, std::optional<int64_t> count, bool fromAction) {
   std::optional<SongPart> resolved;
   if (part) resolved = state_.song.part(*part);
   if (!resolved) {
@@ -276,9 +276,8 @@ void EngineLoops::countLoopPass(const TransportStatus& status) {
   const int64_t at =
       status.isPlaying
           ? status.anchorSongFrame +
-                std::max<int64_t>(status.lastRenderSample + status.lastRenderFrames -
-                                      status.anchorSample,
-                                  0)
+                std::max<int64_t>(
+                    status.lastRenderSample + status.lastRenderFrames - status.anchorSample, 0)
           : engine_.transport().currentSongFrame();
   const int64_t start = frameOfTick(range->first);
   const int64_t end = frameOfTick(range->second);

@@ -137,6 +137,7 @@ void EngineTransport::stageSeek(const LoadedSong& song, int64_t frame, bool quan
   seek.targetFrame = frame;
   seek.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
   if (pushCommand(seek, "seek")) {
+    waitingSeekStage_ = fireAt >= 0 ? *stageID : 0;
     if (!state_.isPlaying) stoppedSongFrame_ = frame;
     callbacksAtLastCommand_ = context_.renderer->readStatus().callbacks;
   }
@@ -144,8 +145,8 @@ void EngineTransport::stageSeek(const LoadedSong& song, int64_t frame, bool quan
 
 void EngineTransport::seek(int64_t toTick) {
   const TempoMap& map = context_.current ? context_.current->song.tempoMap : state_.song.tempoMap;
-  const int64_t frame = timemath::roundedInt64(state_.outputSampleRate *
-                                               map.seconds(std::max<int64_t>(toTick, 0)));
+  const int64_t frame =
+      timemath::roundedInt64(state_.outputSampleRate * map.seconds(std::max<int64_t>(toTick, 0)));
   if (context_.current && context_.streamer) {
     stageSeek(*context_.current, frame, true);
   } else {
@@ -195,12 +196,19 @@ std::optional<int64_t> EngineTransport::nextQuantizedFireSample(
 
 bool EngineTransport::cancelJump() {
   const TransportStatus status = context_.renderer->readStatus();
-  if (status.pendingStageID == 0) return false;
+  // The renderer may not have taken the seek from its ring yet: the engine's
+  // own record says what waits, the status what already fired.
+  const int64_t stage = waitingSeekStage_ != 0 ? waitingSeekStage_ : status.pendingStageID;
+  if (stage == 0 || status.lastStageID >= stage || status.lastCancelledStageID == stage) {
+    waitingSeekStage_ = 0;
+    return false;
+  }
   TransportCommand cancel(TransportCommand::Kind::cancelSeek);
-  cancel.stageID = status.pendingStageID;
+  cancel.stageID = stage;
   cancel.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
   // A refused withdrawal is not a cancelled jump: the seek still fires.
   if (!pushCommand(cancel, "cancel")) return false;
+  waitingSeekStage_ = 0;
   context_.appendLog(texts::engine::kJumpCancelled);
   return true;
 }

@@ -59,6 +59,8 @@ class EngineTransport : public EngineCollaborator {
 
  private:
   int64_t stoppedSongFrame_ = 0;
+  // The last seek posted to fire on a line, until it fired or was withdrawn.
+  int64_t waitingSeekStage_ = 0;
   int64_t callbacksAtLastCommand_ = 0;
   double countInBeatSeconds_ = 0.0;
   bool ringFullLogged_ = false;

@@ -71,7 +71,8 @@ inline constexpr const char* kLabelTheRepeat = "the repeat";
 inline constexpr const char* kLabelPlayOf = " (play {} of {})";
 inline constexpr const char* kLabelCountInInto = "count-in into '{}' at the song end ({})";
 inline constexpr const char* kLabelStopThen = "stop at the song end, then '{}' ({})";
-inline constexpr const char* kLabelCrossfadeInto = "crossfade into '{}' from {} to the song end ({})";
+inline constexpr const char* kLabelCrossfadeInto =
+    "crossfade into '{}' from {} to the song end ({})";
 inline constexpr const char* kLabelGaplessInto = "gapless into '{}' at the song end ({})";
 inline constexpr const char* kLabelAction = "action {} at {}";
 inline constexpr const char* kLabelPartEnd = "end of {} ({})";
@@ -87,7 +88,8 @@ inline constexpr const char* kUnknown = "?";
 inline constexpr const char* kVampOff = "Vamp off";
 inline constexpr const char* kVampOnePlay = "Vamp ×{}: one play, no loop";
 inline constexpr const char* kVampOn = "Vamp on: '{}' {}";
-inline constexpr const char* kRepeatNeverEndless = "Repeat: a repeat plays a number of times, never ∞";
+inline constexpr const char* kRepeatNeverEndless =
+    "Repeat: a repeat plays a number of times, never ∞";
 inline constexpr const char* kLoopCount = "{}: {} (play {})";
 inline constexpr const char* kRepeatOnePlay = "Repeat ×{}: one play, no repeat";
 inline constexpr const char* kRepeatOn = "Repeat on: bars {} – {} {}×";
