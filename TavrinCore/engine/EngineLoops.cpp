@@ -7,6 +7,8 @@
 
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
+#include "TavrinCore/rig/MarkerOSCSender.h"
+#include "TavrinCore/song/LaneText.h"
 #include "TavrinCore/song/LoopCount.h"
 #include "TavrinCore/timebase/TimeMath.h"
 
@@ -33,6 +35,25 @@ int64_t barIndexTick(const TempoMap& map, int64_t index) {
   return timemath::saturatingAdd(
       segment->startTick,
       timemath::saturatingMul(index - segment->startBarIndex, segment->ticksPerBar));
+}
+
+const char* displayText(const std::optional<DisplayKind>& kind) {
+  if (!kind) return t::kDisplayAsUsual;
+  switch (*kind) {
+    case DisplayKind::chart:
+      return t::kDisplayChart;
+    case DisplayKind::lyrics:
+      return t::kDisplayLyrics;
+    case DisplayKind::chordsLyrics:
+      return t::kDisplayChordsLyrics;
+    case DisplayKind::score:
+      return t::kDisplayScore;
+    case DisplayKind::giant:
+      return t::kDisplayGiant;
+    case DisplayKind::remote:
+      return t::kDisplayRemote;
+  }
+  return t::kDisplayAsUsual;
 }
 
 }  // namespace
@@ -265,6 +286,63 @@ std::optional<LoopSource> EngineLoops::loopSource(int64_t from) const {
     if (!best || candidate->upper < best->upper) best = candidate;
   }
   return best;
+}
+
+// ---------------------------------------------------------------- marker actions
+
+void EngineLoops::fireMarkerActions(const TransportStatus& status) {
+  if (!status.isPlaying || !context_.current || !context_.current->program ||
+      context_.current->program->id != status.liveProgram) {
+    polledFrame_ = -1;
+    return;
+  }
+  const int64_t end = timemath::saturatingAdd(
+      status.anchorSongFrame,
+      status.lastRenderSample + status.lastRenderFrames - status.anchorSample);
+  int64_t start = status.anchorSongFrame;
+  if (status.generation == polledGeneration_ && polledFrame_ >= 0 && polledFrame_ <= end)
+    start = polledFrame_;
+  polledGeneration_ = status.generation;
+  polledFrame_ = end;
+  if (start >= end) return;
+  for (const auto& marker : state_.song.enabledMarkers()) {
+    const auto& action = marker.action.value;
+    if (!(std::holds_alternative<MarkerAction::Vamp>(action) ||
+          std::holds_alternative<MarkerAction::RepeatBars>(action) ||
+          std::holds_alternative<MarkerAction::Osc>(action) ||
+          std::holds_alternative<MarkerAction::Display>(action) ||
+          std::holds_alternative<MarkerAction::VampOff>(action)))
+      continue;
+    const int64_t frame = frameOfTick(marker.tick);
+    if (start <= frame && frame < end) performMarkerAction(marker);
+  }
+}
+
+void EngineLoops::performMarkerAction(const ActionMarker& marker) {
+  state_.markersFired += 1;
+  const std::optional<std::string> label = LaneText::label(marker.action, state_.song.parts);
+  if (label != state_.lastMarkerLabel) state_.lastMarkerLabel = label;
+  const auto& action = marker.action.value;
+  if (const auto* vamp = std::get_if<MarkerAction::Vamp>(&action)) {
+    setVamp(vamp->part, vamp->count, true);
+  } else if (const auto* repeat = std::get_if<MarkerAction::RepeatBars>(&action)) {
+    setRepeat(repeat->fromBar, repeat->throughBar, repeat->count, true);
+  } else if (const auto* osc = std::get_if<MarkerAction::Osc>(&action)) {
+    // Not waited for: the action counts and logs whether or not it went out.
+    sendOSC(*osc);
+    context_.appendLog(std::string(t::kMarkerPrefix) + label.value_or(std::string()));
+  } else if (const auto* display = std::get_if<MarkerAction::Display>(&action)) {
+    context_.appendLog(fmt::format(fmt::runtime(t::kDisplaySwitch),
+                                   display->player.empty() ? t::kEveryone : display->player,
+                                   displayText(display->kind)));
+  } else if (std::holds_alternative<MarkerAction::VampOff>(action)) {
+    setVamp(std::nullopt, std::nullopt, false);
+  }
+}
+
+bool EngineLoops::sendOSC(const MarkerAction::Osc& action) {
+  if (!osc_) osc_ = std::make_unique<MarkerOSCSender>(context_.clock);
+  return osc_->send(action);
 }
 
 // ---------------------------------------------------------------- poll duty

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "TavrinCore/engine/ArmedEvent.h"
 #include "TavrinCore/engine/EngineCollaborator.h"
+#include "TavrinCore/rig/MarkerOSCSender.h"
+#include "TavrinCore/song/ActionMarker.h"
 
 namespace tavrin {
 
@@ -54,6 +57,16 @@ class EngineLoops : public EngineCollaborator {
   // Poll duty: notices the playhead leaving the loop.
   void countLoopPass(const TransportStatus& status);
 
+  // Poll duty: carries out the vamp, repeat, OSC, display and vamp-off
+  // markers of the song frames played since the last poll, in song order.
+  void fireMarkerActions(const TransportStatus& status);
+  void performMarkerAction(const ActionMarker& marker);
+  // Sends one OSC message of a marker; false (nothing sent) when its host or
+  // port cannot be used.
+  bool sendOSC(const MarkerAction::Osc& action);
+  // Song frame up to which markers were looked at; -1 while nothing plays.
+  int64_t polledFrame() const { return polledFrame_; }
+
   // Assignments with their side effects (a change resets the loop counters).
   void assignVampPartID(std::optional<Uuid> id);
   void assignRepeatRange(std::optional<std::pair<int64_t, int64_t>> range);
@@ -61,6 +74,11 @@ class EngineLoops : public EngineCollaborator {
  private:
   void rearm();
   int64_t frameOfTick(int64_t tick) const;
+
+  int64_t polledFrame_ = -1;
+  uint64_t polledGeneration_ = 0;
+  // Made with the first OSC marker that fires.
+  std::unique_ptr<MarkerOSCSender> osc_;
 };
 
 }  // namespace tavrin

@@ -44,6 +44,7 @@ TransportStatus EnginePoll::poll() {
     engine_.arming().clearArmedEvent();
     engine_.arming().rearm();
   }
+  engine_.loops().fireMarkerActions(status);
   engine_.loops().countLoopPass(status);
   TransportClock clock;
   clock.sampleRate = state_.outputSampleRate;

@@ -113,3 +113,18 @@ namespace tavrin::texts::engine {
 inline constexpr const char* kNoSongFolder = "The song folder {} is missing";
 
 }  // namespace tavrin::texts::engine
+
+// Marker actions carried out by the engine.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kMarkerPrefix = "Marker: ";
+inline constexpr const char* kDisplaySwitch = "Display: {} → {}";
+inline constexpr const char* kDisplayChart = "Chords chart";
+inline constexpr const char* kDisplayLyrics = "Lyrics prompter";
+inline constexpr const char* kDisplayChordsLyrics = "Chords + lyrics";
+inline constexpr const char* kDisplayScore = "Score";
+inline constexpr const char* kDisplayGiant = "Giant readout";
+inline constexpr const char* kDisplayRemote = "Remote control";
+inline constexpr const char* kDisplayAsUsual = "as usual";
+
+}  // namespace tavrin::texts::engine

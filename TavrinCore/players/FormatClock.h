@@ -4,9 +4,8 @@
 
 namespace tavrin {
 
-// A song position as minutes and seconds with milliseconds ("02:05.250");
-// negative times (and NaN) read as 0, minutes grow past 99 as needed. The
-// time is rounded to the millisecond first, so 59.9996 s reads "01:00.000".
+// Seconds as clock text: whole minutes, then the seconds left with three
+// decimals ("02:05.250"); a negative time reads as 0.
 std::string formatClock(double seconds);
 
 }  // namespace tavrin

@@ -292,7 +292,7 @@ TEST(EngineArming, Labels) {
   stopThen.thenEntry = 9;
   ArmedEvent cycle;
   cycle.kind = ArmedEvent::CycleKind{};
-  cycle.frame = 48000 * 61 + 24;
+  cycle.frame = 48000 * 61 + 48;
   ArmedEvent endless;
   endless.kind = LoopSource{song.parts[1].id, 0, 1, std::nullopt};
   ArmedEvent missing;
