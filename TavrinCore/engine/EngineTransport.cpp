@@ -213,11 +213,56 @@ bool EngineTransport::cancelJump() {
   return true;
 }
 
-std::optional<SongPart> EngineTransport::currentPart() const {
+int64_t EngineTransport::playheadTick() const {
   const TempoMap& map = context_.current ? context_.current->song.tempoMap : state_.song.tempoMap;
-  const int64_t tick = map.tickAtSeconds(static_cast<double>(currentSongFrame()) /
-                                         std::max(state_.outputSampleRate, 1.0));
-  return state_.song.part(tick);
+  return map.tickAtSeconds(static_cast<double>(currentSongFrame()) /
+                           std::max(state_.outputSampleRate, 1.0));
+}
+
+std::optional<SongPart> EngineTransport::currentPart() const {
+  return state_.song.part(playheadTick());
+}
+
+void EngineTransport::jumpToPart(const Uuid& id) {
+  const auto part = state_.song.part(id);
+  if (!part) return;
+  if (state_.vampPartID && *state_.vampPartID != id && !state_.vampCount) {
+    engine_.loops().assignVampPartID(id);
+    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kVampMoved), part->name));
+  }
+  seek(part->startTick);
+}
+
+void EngineTransport::jumpToPart(int64_t index) {
+  const auto& parts = state_.song.parts;
+  if (index < 0 || index >= static_cast<int64_t>(parts.size())) return;
+  jumpToPart(parts[static_cast<size_t>(index)].id);
+}
+
+void EngineTransport::nextPart() {
+  const auto& parts = state_.song.parts;
+  const int64_t tick = playheadTick();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].startTick > tick) {
+      jumpToPart(static_cast<int64_t>(i));
+      return;
+    }
+  }
+}
+
+void EngineTransport::previousPart() {
+  const auto& parts = state_.song.parts;
+  if (parts.empty()) return;
+  const int64_t tick = playheadTick();
+  const int64_t denominator = std::max<int64_t>(state_.song.tempoMap.meter(tick).denominator, 1);
+  const int64_t grace = 3840 / denominator;
+  for (size_t i = parts.size(); i-- > 0;) {
+    if (parts[i].startTick < timemath::saturatingSub(tick, grace)) {
+      jumpToPart(static_cast<int64_t>(i));
+      return;
+    }
+  }
+  jumpToPart(int64_t{0});
 }
 
 }  // namespace tavrin

@@ -49,6 +49,12 @@ class EngineTransport : public EngineCollaborator {
   bool cancelJump();
   // The part of the shown song under the playhead.
   std::optional<SongPart> currentPart() const;
+  // Jumps (seeks) to a part's start; an endless vamp on another part follows.
+  void jumpToPart(const Uuid& id);
+  void jumpToPart(int64_t index);
+  void nextPart();
+  // Back to the part's own start, or within its first beat to the one before.
+  void previousPart();
   // Where a stopped song stands, as the renderer left it.
   void setStoppedSongFrame(int64_t frame) { stoppedSongFrame_ = frame; }
   int64_t callbacksAtLastCommand() const { return callbacksAtLastCommand_; }
@@ -64,6 +70,9 @@ class EngineTransport : public EngineCollaborator {
   int64_t callbacksAtLastCommand_ = 0;
   double countInBeatSeconds_ = 0.0;
   bool ringFullLogged_ = false;
+
+  // The playhead as a tick of the played map.
+  int64_t playheadTick() const;
 };
 
 }  // namespace tavrin

@@ -128,3 +128,9 @@ inline constexpr const char* kDisplayRemote = "Remote control";
 inline constexpr const char* kDisplayAsUsual = "as usual";
 
 }  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kVampMoved = "Vamp moved to '{}'";
+
+}  // namespace tavrin::texts::engine
