@@ -411,6 +411,35 @@ void EngineArming::rearm() {
   if (label) context_.appendLog(fmt::format(fmt::runtime(t::kArmed), *label));
 }
 
+// ---------------------------------------------------------------- planned jump
+
+std::optional<NextJump> EngineArming::plannedJump(bool reading) const {
+  (void)reading;  // a crossfade's middle needs a second loaded song
+  if (!context_.current || !armedEvent_) return std::nullopt;
+  const ArmedEvent& event = *armedEvent_;
+  if (event.loop() || event.isCycle()) return std::nullopt;
+  const Song& song = context_.current->song;
+  const TempoMap& map = song.tempoMap;
+  const double rate = std::max(state_.outputSampleRate, 1.0);
+  const auto tickAt = [&](int64_t frame) {
+    return map.tickAtSeconds(static_cast<double>(std::max<int64_t>(frame, 0)) / rate);
+  };
+  int64_t atTick = tickAt(event.frame);
+  if (const auto* m = event.marker()) {
+    if (const ActionMarker* marker = findMarker(song, m->marker)) atTick = marker->tick;
+  } else if (const auto* p = event.partEnd()) {
+    if (const auto part = song.part(p->part)) atTick = part->endTick;
+  }
+  const auto entry = [](int64_t index) {
+    return static_cast<int32_t>(std::clamp<int64_t>(index, -1, INT32_MAX));
+  };
+  if (event.stop) return NextJump{NextJump::Kind::stop, atTick, entry(event.thenEntry), 0};
+  if (event.targetProgram == currentProgramID())
+    return NextJump{NextJump::Kind::inSong, atTick, -1, tickAt(event.targetFrame)};
+  // The target program is no other loaded song: shown as a stop.
+  return NextJump{NextJump::Kind::stop, atTick, -1, 0};
+}
+
 // ---------------------------------------------------------------- fired
 
 void EngineArming::pollFiredEvents(const TransportStatus& status) {

@@ -8,6 +8,7 @@
 
 #include "TavrinCore/engine/ArmedEvent.h"
 #include "TavrinCore/engine/EngineCollaborator.h"
+#include "TavrinCore/players/NextJump.h"
 #include "TavrinCore/setlist/Setlist.h"
 #include "TavrinCore/song/PartEnd.h"
 
@@ -51,7 +52,12 @@ class EngineArming : public EngineCollaborator {
   // Poll duty: the renderer stopped by itself at an armed event.
   void handleEventStop();
 
+  // The armed event in musical terms for readers on stage; none for loops,
+  // the cycle and when nothing is armed.
+  std::optional<NextJump> plannedJump(bool reading) const;
+
   const std::optional<ArmedEvent>& armedEvent() const { return armedEvent_; }
+  int64_t chainFiresSeen() const { return chainFiresSeen_; }
   int64_t armedChainStageID() const { return armedChainStageID_; }
   const std::set<Uuid>& spentPartEnds() const { return spentPartEnds_; }
   // A new pass through the song: part ends may fire again.

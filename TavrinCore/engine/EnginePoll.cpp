@@ -25,6 +25,8 @@ TransportStatus EnginePoll::poll() {
     state_.setStartHostNs = std::max<int64_t>(context_.clock.nowNanos(), 1);
   }
   context_.renderer->collect();
+  engine_.transport().absorbTransportStatus(status);
+  engine_.transport().pollJumpCancels(status);
   engine_.arming().pollFiredEvents(status);
   if (status.songEnds != songEndsSeen_) {
     songEndsSeen_ = status.songEnds;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "TavrinCore/engine/EngineTransport.h"
 
@@ -136,10 +137,16 @@ void EngineTransport::stageSeek(const LoadedSong& song, int64_t frame, bool quan
   seek.fireAt = fireAt;
   seek.targetFrame = frame;
   seek.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
+  const int64_t callbacks = context_.renderer->readStatus().callbacks;
   if (pushCommand(seek, "seek")) {
-    waitingSeekStage_ = fireAt >= 0 ? *stageID : 0;
-    if (!state_.isPlaying) stoppedSongFrame_ = frame;
-    callbacksAtLastCommand_ = context_.renderer->readStatus().callbacks;
+    if (state_.isPlaying) {
+      jumpRequest_ = PendingJump::Request{*stageID, static_cast<int32_t>(song.program->id), frame,
+                                          fireAt, callbacks};
+    } else {
+      jumpRequest_.reset();
+      stoppedSongFrame_ = frame;
+    }
+    callbacksAtLastCommand_ = callbacks;
   }
 }
 
@@ -194,23 +201,175 @@ std::optional<int64_t> EngineTransport::nextQuantizedFireSample(
   return timemath::saturatingAdd(status.anchorSample, *line - status.anchorSongFrame);
 }
 
+bool EngineTransport::isPending(const PendingJump::Request& request,
+                                const TransportStatus& status) {
+  if (!status.isPlaying || request.program != status.liveProgram) return false;
+  if (status.pendingStageID == request.stageID) return true;
+  return request.postedAtCallbacks + 1 >= status.callbacks &&
+         status.pendingStageID < request.stageID && status.lastStageID < request.stageID;
+}
+
+bool EngineTransport::jumpWaiting(const TransportStatus& status) const {
+  if (heldJump_) {
+    const auto held = heldJump_->state(status);
+    if (held == PendingJump::Held::State::waiting || held == PendingJump::Held::State::due)
+      return true;
+  }
+  return jumpRequest_ && isPending(*jumpRequest_, status);
+}
+
+std::optional<PendingJump> EngineTransport::pendingJump() const {
+  return PendingJump::resolve(jumpRequest_, heldJump_, context_.renderer->readStatus());
+}
+
+std::optional<double> EngineTransport::pendingJumpSeconds() const {
+  const auto jump = pendingJump();
+  if (!jump) return std::nullopt;
+  if (!(state_.outputSampleRate > 0.0)) return 0.0;
+  // Songs play as recorded here: played seconds are song seconds.
+  return static_cast<double>(jump->targetFrame) / state_.outputSampleRate;
+}
+
+double EngineTransport::landingSeconds(double seconds) const {
+  const double rate = state_.outputSampleRate;
+  if (!context_.current || !context_.renderer->readStatus().isPlaying) return seconds;
+  if (!(rate > 0.0)) return 0.0;
+  int64_t frame = timemath::roundedInt64((std::isfinite(seconds) ? seconds : 0.0) * rate);
+  if (state_.landQuantization.kind != Quantization::Kind::off) {
+    const TempoMap& map = context_.current->song.tempoMap;
+    const int64_t tick = map.tickAtSeconds(static_cast<double>(std::max<int64_t>(frame, 0)) / rate);
+    frame = timemath::roundedInt64(rate * map.seconds(map.snap(tick, state_.landQuantization)));
+  }
+  return static_cast<double>(frame) / rate;
+}
+
+std::optional<NextJump> EngineTransport::nextJump(const TransportStatus& status,
+                                                  bool reading) const {
+  if (!context_.current) return std::nullopt;
+  const TempoMap& map = context_.current->song.tempoMap;
+  const double rate = std::max(state_.outputSampleRate, 1.0);
+  const auto tickAt = [&](int64_t frame) {
+    return map.tickAtSeconds(static_cast<double>(std::max<int64_t>(frame, 0)) / rate);
+  };
+  if (const auto jump = PendingJump::resolve(jumpRequest_, heldJump_, status)) {
+    const int64_t fire =
+        status.isPlaying && jump->fireAt >= 0
+            ? timemath::saturatingAdd(status.anchorSongFrame, jump->fireAt - status.anchorSample)
+            : currentSongFrame();
+    return NextJump{NextJump::Kind::inSong, tickAt(fire), -1, tickAt(jump->targetFrame)};
+  }
+  return engine_.arming().plannedJump(reading);
+}
+
+std::optional<NextJump> EngineTransport::nextJump() const {
+  return nextJump(context_.renderer->readStatus(), false);
+}
+
 bool EngineTransport::cancelJump() {
   const TransportStatus status = context_.renderer->readStatus();
-  // The renderer may not have taken the seek from its ring yet: the engine's
-  // own record says what waits, the status what already fired.
-  const int64_t stage = waitingSeekStage_ != 0 ? waitingSeekStage_ : status.pendingStageID;
-  if (stage == 0 || status.lastStageID >= stage || status.lastCancelledStageID == stage) {
-    waitingSeekStage_ = 0;
+  std::vector<int64_t> stages;
+  if (jumpRequest_ && isPending(*jumpRequest_, status)) stages.push_back(jumpRequest_->stageID);
+  if (stages.empty() && (!heldJump_ || heldJump_->state(status) == PendingJump::Held::State::gone))
     return false;
+  for (const int64_t stage : stages) {
+    TransportCommand cancel(TransportCommand::Kind::cancelSeek);
+    cancel.stageID = stage;
+    cancel.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
+    // A refused withdrawal is no cancel: the jump still fires, so its record
+    // stays and nothing is reported.
+    if (!pushCommand(cancel, "cancel")) return false;
   }
-  TransportCommand cancel(TransportCommand::Kind::cancelSeek);
-  cancel.stageID = stage;
-  cancel.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
-  // A refused withdrawal is not a cancelled jump: the seek still fires.
-  if (!pushCommand(cancel, "cancel")) return false;
-  waitingSeekStage_ = 0;
+  callbacksAtLastCommand_ = status.callbacks;
+  jumpRequest_.reset();
+  heldJump_.reset();
+  jumpCancelsRequested_ += 1;
   context_.appendLog(texts::engine::kJumpCancelled);
   return true;
+}
+
+std::optional<std::pair<PendingJump::Request, bool>> EngineTransport::jumpToKeep(
+    const TransportStatus& status) const {
+  if (heldJump_ && status.isPlaying && heldJump_->jump.program == status.liveProgram) {
+    const auto& restage = heldJump_->restage;
+    const bool inFlight =
+        status.lastStageID == restage.stageID ||
+        (restage.program == heldJump_->jump.program &&
+         (status.pendingStageID == restage.stageID ||
+          (restage.postedAtCallbacks + 1 >= status.callbacks &&
+           status.lastStageID < restage.stageID && status.pendingStageID < restage.stageID)));
+    if (inFlight) return std::pair{heldJump_->jump, false};
+  }
+  if (jumpRequest_ && isPending(*jumpRequest_, status)) return std::pair{*jumpRequest_, true};
+  return std::nullopt;
+}
+
+int64_t EngineTransport::requantizePendingJump(const PendingJump::Request& request,
+                                               std::shared_ptr<const TransportConfig> config) {
+  if (!context_.current || !context_.streamer || !context_.current->program) return 0;
+  const TransportStatus status = context_.renderer->readStatus();
+  const int64_t earliest = safeLead(status);
+  int64_t fire = request.fireAt;
+  bool moved = false;
+  if (fire >= 0 && fire < earliest) {
+    if (state_.launchQuantization.kind == Quantization::Kind::off) {
+      fire = -1;
+    } else {
+      fire = nextQuantizedFireSample(state_.launchQuantization).value_or(-1);
+    }
+    moved = true;
+  }
+  const LoadedSong& song = *context_.current;
+  const auto stageID =
+      context_.streamer->stage(0, *song.program, request.targetFrame, std::move(config));
+  if (!stageID) return 0;
+  TransportCommand seek(TransportCommand::Kind::seek);
+  seek.stageID = *stageID;
+  seek.fireAt = fire;
+  seek.targetFrame = request.targetFrame;
+  seek.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
+  seek.guideWord = -2;
+  // A jump the ring refused is not kept: nothing is recorded or logged.
+  if (!pushCommand(seek, "seek")) return 0;
+  if (moved) context_.appendLog(texts::engine::kJumpKept);
+  callbacksAtLastCommand_ = status.callbacks;
+  jumpRequest_ = PendingJump::Request{*stageID, static_cast<int32_t>(song.program->id),
+                                      request.targetFrame, fire, status.callbacks};
+  return *stageID;
+}
+
+void EngineTransport::pollJumpCancels(const TransportStatus& status) {
+  if (status.seekCancels != seekCancelsSeen_) {
+    seekCancelsSeen_ = status.seekCancels;
+    confirmedJumpCancels_ += 1;
+  }
+  if (status.lateSeekCancels != lateSeekCancelsSeen_) {
+    lateSeekCancelsSeen_ = status.lateSeekCancels;
+    context_.appendLog(texts::engine::kCancelTooLate);
+  }
+  // Records the renderer has taken, fired or passed are done with.
+  if (jumpRequest_ && !isPending(*jumpRequest_, status)) jumpRequest_.reset();
+  if (heldJump_ && heldJump_->state(status) == PendingJump::Held::State::gone) heldJump_.reset();
+}
+
+void EngineTransport::absorbTransportStatus(const TransportStatus& status) {
+  EngineArming& arming = engine_.arming();
+  if (!context_.current) {
+    arming.clearSpentPartEnds();
+    generationSeen_.reset();
+    programSeen_.reset();
+    return;
+  }
+  const bool seen = generationSeen_.has_value();
+  const bool chainSeen = status.chainFires != arming.chainFiresSeen() &&
+                         arming.armedChainStageID() != 0 &&
+                         status.lastChainStageID == arming.armedChainStageID();
+  const bool programChanged = seen && programSeen_ != status.liveProgram;
+  const bool newGeneration = seen && generationSeen_ != status.generation;
+  generationSeen_ = status.generation;
+  programSeen_ = status.liveProgram;
+  // A new timeline (a play, a seek) passes the part ends again; a chain of
+  // the armed event (a loop-back or a part end's jump) does not.
+  if (newGeneration && (!chainSeen || programChanged)) arming.clearSpentPartEnds();
 }
 
 int64_t EngineTransport::playheadTick() const {

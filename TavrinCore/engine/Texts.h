@@ -134,3 +134,11 @@ namespace tavrin::texts::engine {
 inline constexpr const char* kVampMoved = "Vamp moved to '{}'";
 
 }  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kJumpKept = "Jump kept: its line had passed — on the next one";
+inline constexpr const char* kCancelTooLate =
+    "Cancel Jump: too late — the jump had already happened";
+
+}  // namespace tavrin::texts::engine
