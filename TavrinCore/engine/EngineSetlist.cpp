@@ -40,4 +40,39 @@ void EngineSetlist::selectEntry(int64_t index, int64_t atTick) {
   if (atTick >= 1) engine_.transport().seek(atTick);
 }
 
+void EngineSetlist::nextSong() {
+  if (state_.pendingEntryIndex) {
+    selectEntry(*state_.pendingEntryIndex + 1, 0);
+  } else if (context_.current && context_.current->entryIndex) {
+    selectEntry(*context_.current->entryIndex + 1, 0);
+  } else {
+    selectEntry(0, 0);
+  }
+}
+
+void EngineSetlist::previousSong() {
+  if (state_.pendingEntryIndex) {
+    selectEntry(*state_.pendingEntryIndex - 1, 0);
+  } else if (context_.current && context_.current->entryIndex) {
+    selectEntry(*context_.current->entryIndex - 1, 0);
+  } else {
+    selectEntry(0, 0);
+  }
+}
+
+void EngineSetlist::setLiveCrossfade(bool on) {
+  if (!state_.setlist || state_.setlist->liveCrossfade == on) return;
+  state_.setlist->liveCrossfade = on;
+  if (on) {
+    const int64_t bars =
+        state_.setlist->liveCrossfadeBars.value_or(Setlist::liveCrossfadeDefaultBars);
+    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kLiveXOn), bars,
+                                   bars == 1 ? "" : texts::engine::kPluralS));
+  } else {
+    context_.appendLog(texts::engine::kLiveXOff);
+  }
+  engine_.arming().clearArmedEvent();
+  engine_.arming().rearm();
+}
+
 }  // namespace tavrin

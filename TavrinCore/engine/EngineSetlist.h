@@ -17,6 +17,12 @@ class EngineSetlist : public EngineCollaborator {
   // is logged; the current song goes on.
   void selectEntry(int64_t index, int64_t atTick);
   void selectEntry(int64_t index) { selectEntry(index, 0); }
+  // One entry on or back, counted from the entry already on its way.
+  void nextSong();
+  void previousSong();
+  bool liveCrossfadeOn() const { return state_.setlist && state_.setlist->liveCrossfade; }
+  // Launches into the next song crossfade (on) or cut (off).
+  void setLiveCrossfade(bool on);
 };
 
 }  // namespace tavrin

@@ -142,3 +142,13 @@ inline constexpr const char* kCancelTooLate =
     "Cancel Jump: too late — the jump had already happened";
 
 }  // namespace tavrin::texts::engine
+
+// The live crossfade switch.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kLiveXUndo = "Live X";
+inline constexpr const char* kLiveXOn = "Live X on: launches crossfade over {} bar{}";
+inline constexpr const char* kLiveXOff = "Live X off: launches cut";
+inline constexpr const char* kPluralS = "s";
+
+}  // namespace tavrin::texts::engine

@@ -113,3 +113,52 @@ TEST(EngineLoops, LoopSources) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// Next and previous song step from the entry on stage; past either end
+// nothing happens.
+TEST(EngineSetlistSteps, NextAndPreviousSong) {
+  test::ShowRig rig(3, 2);
+  EngineSetlist& setlist = rig.engine->setlist();
+  setlist.previousSong();  // nothing loaded: entry 1
+  ASSERT_TRUE(rig.engine->songs().current());
+  EXPECT_EQ(rig.engine->songs().current()->entryIndex, 0);
+  setlist.nextSong();
+  setlist.nextSong();
+  EXPECT_EQ(rig.engine->songs().current()->entryIndex, 2);
+  setlist.nextSong();
+  EXPECT_EQ(rig.engine->songs().current()->entryIndex, 2);
+  setlist.previousSong();
+  EXPECT_EQ(rig.engine->songs().current()->entryIndex, 1);
+}
+
+// The live crossfade switch logs what launches do; the same value does
+// nothing.
+TEST(EngineSetlistSteps, LiveCrossfadeSwitch) {
+  test::ShowRig rig(2, 2);
+  EngineSetlist& setlist = rig.engine->setlist();
+  EXPECT_FALSE(setlist.liveCrossfadeOn());
+  setlist.setLiveCrossfade(true);
+  EXPECT_TRUE(rig.logHas("Live X on: launches crossfade over 4 bars"));
+  EXPECT_TRUE(setlist.liveCrossfadeOn());
+  const size_t lines = rig.engine->log().size();
+  setlist.setLiveCrossfade(true);
+  EXPECT_EQ(rig.engine->log().size(), lines);
+  setlist.setLiveCrossfade(false);
+  EXPECT_TRUE(rig.logHas("Live X off: launches cut"));
+  Setlist show = rig.setlist();
+  show.liveCrossfadeBars = 1;
+  rig.engine->songs().setSetlist(show);
+  setlist.setLiveCrossfade(true);
+  EXPECT_TRUE(rig.logHas("Live X on: launches crossfade over 1 bar"));
+
+  test::ShowRig noShow(0);
+  noShow.engine->songs().setSetlist(std::nullopt);
+  noShow.engine->setlist().setLiveCrossfade(true);
+  EXPECT_FALSE(noShow.engine->setlist().liveCrossfadeOn());
+}
+
+}  // namespace
+}  // namespace tavrin
