@@ -522,5 +522,32 @@ TEST(Crossfade, AnEffectThatHoldsMoreThanTheTailIsCutAtItsEnd) {
   EXPECT_NE(rig.out[4][static_cast<size_t>(kEnd + kTail - 1)], 0.0f);
 }
 
+TEST(Crossfade, APackagedEchoOnTheOutgoingFXRingsUntilTheTailEnds) {
+  const auto echo = lv2::plugin("http://drobilla.net/plugins/mda/Delay");
+  ASSERT_TRUE(echo);
+  constexpr int64_t kTail = 24000;
+  constexpr int64_t kEnd = kSongEnd + kRetire;
+  TailBox mix;
+  mix.fxInserts = {effect(PluginCatalog::component(*echo))};
+  mix.send = true;
+  mix.tailCap = kTail;
+  // Both channels alike: this echo feeds its delay from their sum.
+  CrossfadeRig rig([](int64_t, size_t stem, int,
+                      int64_t frame) { return stem == 0 ? test::pulse(frame) : 0.0f; },
+                   true, mix.maker());
+  rig.start(kRetire);
+  rig.renderTo(kEnd + kTail + 4800);
+  EXPECT_EQ(rig.renderer.readStatus().crossfadesEnded, 1);
+  EXPECT_EQ(rig.renderer.tailAck.load(), 0);
+  double ringing = 0.0, after = 0.0;
+  for (int64_t s = kEnd + kTail - 4800; s < kEnd + kTail; ++s)
+    ringing += std::fabs(rig.out[4][static_cast<size_t>(s)]);
+  for (int64_t s = kEnd + kTail; s < kEnd + kTail + 4800; ++s)
+    after += std::fabs(rig.out[4][static_cast<size_t>(s)]);
+  EXPECT_GT(ringing, 1e-3);  // the echoes still sound at the end of the tail
+  EXPECT_EQ(after, 0.0);     // and stop with it
+  EXPECT_EQ(mix.box->buses[0]->units[0]->renderErrors.load(), 0);
+}
+
 }  // namespace
 }  // namespace tavrin
