@@ -63,7 +63,7 @@ std::optional<int64_t> LTCGenerator::writeSpans(const fs::path& target, AudioCon
                                                 const std::function<bool(double)>& progress) {
   if (channels < 1 || channel < 0 || channel >= channels) std::abort();
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  const fs::path temporary = folder / ("." + Uuid::random().string() + ".ltc-part");
+  const fs::path temporary = folder / fmt::format(".{}.ltc-part", Uuid::random().string());
   int64_t total = 0;
   for (const Span& span : spans) total = saturatingAdd(total, std::max<int64_t>(span.frames, 0));
   const auto discard = [&] {
@@ -74,15 +74,21 @@ std::optional<int64_t> LTCGenerator::writeSpans(const fs::path& target, AudioCon
   try {
     AudioFileWriter writer(temporary, container, AudioSampleFormat::pcm16, sampleRate, channels);
     auto frame = workBuffer<std::vector<int16_t>>(static_cast<size_t>(chunkFrames * channels));
-    const bool finished = renderSpans(spans, sampleRate, level, [&](const float* in, int64_t n) {
+    // The signal holds only +level and −level: rendered as ±1, each sign
+    // becomes one 16-bit value found once.
+    const float sure = std::isnan(level) ? 0.0f : level;
+    const int16_t high = toInt16(sure);
+    const int16_t low = toInt16(-sure);
+    const bool finished = renderSpans(spans, sampleRate, 1.0f, [&](const float* in, int64_t n) {
       const auto width = static_cast<size_t>(channels);
       int16_t* out = frame.data();
       if (width == 1) {
-        for (int64_t i = 0; i < n; ++i) out[i] = toInt16(in[i]);
+        for (int64_t i = 0; i < n; ++i) out[i] = in[i] > 0 ? high : low;
       } else {
         std::fill(out, out + n * channels, int16_t{0});
         for (int64_t i = 0; i < n; ++i)
-          out[static_cast<size_t>(i) * width + static_cast<size_t>(channel)] = toInt16(in[i]);
+          out[static_cast<size_t>(i) * width + static_cast<size_t>(channel)] =
+              in[i] > 0 ? high : low;
       }
       writer.writeInt16(out, n);
       written += n;

@@ -18,7 +18,7 @@ namespace {
 __extension__ typedef __int128 Int128;
 
 // Four samples stored at once; both compilers turn the copy into one store.
-typedef float Float4 __attribute__((vector_size(16)));
+typedef uint32_t Bits4 __attribute__((vector_size(16)));
 
 // Spreads 32 bits onto the even bits of a word.
 uint64_t spread(uint64_t x) {
@@ -172,7 +172,7 @@ void LTCSynth::buildTable() noexcept {
     }
   }
   const int64_t width = std::max<int64_t>((longest + 3) / 4 * 4, 4);
-  if (width > 64) return;
+  if (width > kMaxRunWidth) return;
   runWidth_ = width;
   periodSamples_ = samples;
   periodFrames_ = static_cast<int>(frames);
@@ -243,45 +243,80 @@ void LTCSynth::renderEdges(int64_t startFrame, int64_t from, int64_t to, float a
   }
 }
 
+template <int Width>
 void LTCSynth::renderTable(int64_t startFrame, int64_t from, int64_t frames, float amplitude,
                            float* out) noexcept {
-  const float values[2] = {amplitude * -1.0f, amplitude * 1.0f};
+  // The two levels as bit patterns, chosen by mask: no branch on the bits.
+  uint32_t low = 0, high = 0;
+  const float lowValue = amplitude * -1.0f, highValue = amplitude * 1.0f;
+  std::memcpy(&low, &lowValue, sizeof low);
+  std::memcpy(&high, &highValue, sizeof high);
+  const uint32_t flip = low ^ high;
   const int32_t* starts = halfStarts_.data();
   const int64_t periodHalves = int64_t{periodFrames_} * kHalves;
   int64_t base = periodStart_ - startFrame;  // where the period begins in `out`
   int64_t g = halfIndex_;
   int64_t h = g - (frameHalfEnd_ - kHalves);
   int64_t i = from;
+  const auto nextFrame = [&] {
+    h = 0;
+    ++frameIndex_;
+    if (g == periodHalves) {
+      g = 0;
+      periodStart_ += periodSamples_;
+      base += periodSamples_;
+    }
+    frameHalfEnd_ = g + kHalves;
+    buildFrame();
+    buildLevels();
+  };
   for (;;) {
+    // A batch of half cells within one word of levels and one frame, each
+    // starting at least Width samples before the end: Width samples stored
+    // for each, with no check on its length.
+    const int64_t limit = frames - Width;
+    if (i <= limit) {
+      const int64_t n = std::min(kHalves - h, 64 - (h & 63));
+      uint64_t word = levels_[h >> 6] >> (h & 63);
+      int64_t k = 0;
+      while (k < n && i <= limit) {
+        const int64_t end = base + starts[g + k + 1];
+        const uint32_t bits = low ^ (flip & (0u - static_cast<uint32_t>(word & 1)));
+        word >>= 1;
+        // Past the half cell's end the next half cells write over the rest.
+        const Bits4 four = {bits, bits, bits, bits};
+        for (int j = 0; j < Width; j += 4) std::memcpy(out + i + j, &four, sizeof four);
+        i = end;
+        ++k;
+      }
+      g += k;
+      h += k;
+      if (h == kHalves) nextFrame();
+      continue;
+    }
+    // The last few samples, exactly.
     const int64_t end = base + starts[g + 1];
-    const float v = values[(levels_[h >> 6] >> (h & 63)) & 1];
+    const auto up = static_cast<uint32_t>((levels_[h >> 6] >> (h & 63)) & 1);
+    const uint32_t bits = low ^ (flip & (0u - up));
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof v);
     if (end >= frames) {
       std::fill(out + i, out + frames, v);
       break;
     }
-    if (i + runWidth_ <= frames) {
-      // Past the half cell's end the next half cells write over the rest.
-      const Float4 four = {v, v, v, v};
-      for (int64_t j = 0; j < runWidth_; j += 4) std::memcpy(out + i + j, &four, sizeof four);
-    } else {
-      std::fill(out + i, out + end, v);
-    }
+    std::fill(out + i, out + end, v);
     i = end;
     ++g;
-    if (++h == kHalves) {
-      h = 0;
-      ++frameIndex_;
-      if (g == periodHalves) {
-        g = 0;
-        periodStart_ += periodSamples_;
-        base += periodSamples_;
-      }
-      frameHalfEnd_ = g + kHalves;
-      buildFrame();
-      buildLevels();
-    }
+    if (++h == kHalves) nextFrame();
   }
   halfIndex_ = g;
+}
+
+// One instance per run width, so each half cell's stores unroll.
+template <int... Widths>
+constexpr std::array<LTCSynth::TableRender, sizeof...(Widths)> LTCSynth::tableRenders(
+    std::integer_sequence<int, Widths...>) {
+  return {&LTCSynth::renderTable<(Widths + 1) * 4>...};
 }
 
 void LTCSynth::render(int64_t startFrame, int64_t frames, float amplitude, float* out) noexcept {
@@ -299,7 +334,11 @@ void LTCSynth::render(int64_t startFrame, int64_t frames, float amplitude, float
     i = to;
     if (i < frames) tablePosition(startFrame + i);
   }
-  if (tabled_ && i < frames) renderTable(startFrame, i, frames, amplitude, out);
+  if (tabled_ && i < frames) {
+    static constexpr auto renders =
+        tableRenders(std::make_integer_sequence<int, kMaxRunWidth / 4>());
+    (this->*renders[static_cast<size_t>(runWidth_ / 4 - 1)])(startFrame, i, frames, amplitude, out);
+  }
   expectedStart_ = startFrame + frames;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "TavrinCore/sync/TimecodeDomain.h"
 
@@ -43,8 +44,13 @@ class LTCSynth {
   void buildTable() noexcept;
   void tablePosition(int64_t songFrame) noexcept;
   void buildLevels() noexcept;
+  template <int Width>
   void renderTable(int64_t startFrame, int64_t from, int64_t frames, float amplitude,
                    float* out) noexcept;
+  using TableRender = void (LTCSynth::*)(int64_t, int64_t, int64_t, float, float*) noexcept;
+  template <int... Widths>
+  static constexpr std::array<TableRender, sizeof...(Widths)> tableRenders(
+      std::integer_sequence<int, Widths...>);
 
   TimecodeDomain domain_ = TimecodeDomain::defaultDomain();
   double sampleRate_ = 48000;
@@ -78,6 +84,7 @@ class LTCSynth {
   // period is too long to hold, the edges are walked one by one.
   static constexpr int kMaxPeriodFrames = 100;
   static constexpr int kHalves = 160;
+  static constexpr int64_t kMaxRunWidth = 64;
   std::array<int32_t, kMaxPeriodFrames * kHalves + 1> halfStarts_{};
   int periodFrames_ = 0;  // 0: no table for this rate
   int64_t periodSamples_ = 0;
