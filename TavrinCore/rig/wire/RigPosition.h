@@ -77,6 +77,16 @@ struct RigPosition {
   static std::optional<LoopProgress> loopProgress(const RigClock& clock);
 
   bool operator==(const RigPosition&) const = default;
+
+ private:
+  // Every field that follows from the seconds on one song is initialised in
+  // place from what the lookups return, never assigned from a temporary: a
+  // temporary copied right after the callee wrote it stalls each reading.
+  // `live` (the latest clock) adds the count-in and loop; none for the
+  // retiring song of a crossfade.
+  RigPosition(const RigSong& song, double seconds, const RigClock* live, int64_t atRigHostNs);
+  RigPosition(const RigSong& song, double seconds, TempoMap::TickAndTempo at, const RigClock* live,
+              int64_t atRigHostNs);
 };
 
 }  // namespace tavrin
