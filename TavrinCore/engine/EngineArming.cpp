@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "TavrinCore/engine/EngineArming.h"
+
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
 #include "TavrinCore/timebase/TimeMath.h"
@@ -19,27 +21,27 @@ std::string clockText(int64_t frame, double rate) {
 
 }  // namespace
 
-void MultitrackEngine::rearm() {
-  if (!current_) return;
+void EngineArming::rearm() {
+  if (!context_.current) return;
   std::optional<std::string> label;
   TransportCommand chain(TransportCommand::Kind::chain);
   chain.endFrame = -1;
   const auto& setlist = state_.setlist;
-  const auto index = current_->entryIndex;
+  const auto index = context_.current->entryIndex;
   if (setlist && index && *index >= 0 && *index < static_cast<int64_t>(setlist->entries.size())) {
     const SongEnd& atEnd = setlist->entries[static_cast<size_t>(*index)].atEnd;
     if (atEnd.kind == SongEnd::Kind::stop) {
-      const int64_t end = endFrame();
+      const int64_t end = engine_.transport().endFrame();
       chain.endFrame = end;
       chain.guideWord = -2;
       label = fmt::format(fmt::runtime(texts::engine::kStopAtSongEnd),
                           clockText(end, state_.outputSampleRate));
     }
   }
-  chain.hostTime = static_cast<uint64_t>(clock_.nowNanos());
-  if (!pushCommand(chain, "chain")) return;
+  chain.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
+  if (!engine_.transport().pushCommand(chain, "chain")) return;
   if (label != state_.armedEventLabel) state_.armedEventLabel = label;
-  if (label) appendLog(fmt::format(fmt::runtime(texts::engine::kArmed), *label));
+  if (label) context_.appendLog(fmt::format(fmt::runtime(texts::engine::kArmed), *label));
 }
 
 }  // namespace tavrin

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "TavrinCore/engine/MultitrackEngine.h"
+#include "TavrinCore/engine/EngineDevice.h"
 #include "TavrinCore/engine/Texts.h"
 #include "TavrinCore/platform/audiodevice/AudioDeviceControl.h"
 
 namespace tavrin {
 
-void MultitrackEngine::refreshDeviceInfo() {
+void EngineDevice::refreshDeviceInfo() {
   try {
     const uint32_t device = AudioDeviceControl::outputDeviceID(0);
     state_.deviceSampleRate = AudioDeviceControl::sampleRate(device);
@@ -23,17 +23,18 @@ void MultitrackEngine::refreshDeviceInfo() {
     }
   } catch (const std::exception& error) {
     // What was read before the failure stays; the next refresh reads again.
-    appendLog(fmt::format(fmt::runtime(texts::engine::kDeviceInfoUnavailable), error.what()));
+    context_.appendLog(
+        fmt::format(fmt::runtime(texts::engine::kDeviceInfoUnavailable), error.what()));
   }
 }
 
-void MultitrackEngine::setPreferredIOBufferFrames(std::optional<int64_t> frames) {
+void EngineDevice::setPreferredIOBufferFrames(std::optional<int64_t> frames) {
   if (frames == state_.preferredIOBufferFrames) return;
   state_.preferredIOBufferFrames = frames;
   applyPreferredIOBuffer();
 }
 
-void MultitrackEngine::applyPreferredIOBuffer() {
+void EngineDevice::applyPreferredIOBuffer() {
   if (!state_.preferredIOBufferFrames) return;
   const int64_t preferred = *state_.preferredIOBufferFrames;
   try {
@@ -41,10 +42,10 @@ void MultitrackEngine::applyPreferredIOBuffer() {
     if (static_cast<int64_t>(AudioDeviceControl::ioBufferSize(device)) != preferred) {
       AudioDeviceControl::setIOBufferSize(
           static_cast<uint32_t>(std::clamp<int64_t>(preferred, 0, UINT32_MAX)), device);
-      appendLog(fmt::format(fmt::runtime(texts::engine::kIOBufferSet), preferred));
+      context_.appendLog(fmt::format(fmt::runtime(texts::engine::kIOBufferSet), preferred));
     }
   } catch (const std::exception& error) {
-    appendLog(error.what());
+    context_.appendLog(error.what());
     return;
   }
   refreshDeviceInfo();

@@ -2,16 +2,18 @@
 // output's facts, and the offline stand-in for a device.
 #include <algorithm>
 
+#include "TavrinCore/engine/EngineGraph.h"
+
 #include "TavrinCore/engine/MultitrackEngine.h"
 
 namespace tavrin {
 
-void MultitrackEngine::useOfflineOutput(double sampleRate, int64_t channels) {
+void EngineGraph::useOfflineOutput(double sampleRate, int64_t channels) {
   state_.offlineSampleRate = sampleRate;
   state_.offlineOutputChannels = channels;
 }
 
-void MultitrackEngine::startEngine() {
+void EngineGraph::startEngine() {
   if (engineRunning_) return;
   const double rate = state_.offlineSampleRate.value_or(state_.outputSampleRate);
   const int64_t device = state_.offlineOutputChannels.value_or(2);
@@ -21,8 +23,13 @@ void MultitrackEngine::startEngine() {
   // pair (the second channel goes nowhere), a wide one its first 64.
   state_.graphOutputChannels = std::clamp<int64_t>(device, 2, TransportRenderer::maxChannels);
   state_.deviceOutputChannels = std::min<int64_t>(device, TransportRenderer::maxChannels);
-  if (!graph_) graph_ = std::make_unique<AudioGraph>(*renderer_);
+  if (!graph_) graph_ = std::make_unique<AudioGraph>(*context_.renderer);
   engineRunning_ = true;
+}
+
+void EngineGraph::teardown() {
+  graph_.reset();
+  engineRunning_ = false;
 }
 
 }  // namespace tavrin

@@ -12,7 +12,7 @@
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/song/SongFile.h"
 
-namespace tavrin::EngineSettings {
+namespace tavrin {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::optional<int64_t> readInteger(std::string_view t) {
 
 }  // namespace
 
-std::optional<int64_t> endTick(std::string_view typed, const TempoMap& map) {
+std::optional<int64_t> EngineSettings::endTick(std::string_view typed, const TempoMap& map) {
   const std::string_view t = text::trimmedBlanks(typed);
   if (t.empty()) return std::nullopt;
   if (t.find(':') != std::string_view::npos) {
@@ -84,7 +84,7 @@ std::optional<int64_t> endTick(std::string_view typed, const TempoMap& map) {
   return map.tick(*bar, beat, 0);
 }
 
-Quantization landingFor(Quantization launch) {
+Quantization EngineSettings::landingFor(Quantization launch) {
   switch (launch.kind) {
     case Quantization::Kind::bars:
     case Quantization::Kind::partEnd:
@@ -94,18 +94,19 @@ Quantization landingFor(Quantization launch) {
   }
 }
 
-void setQuantization(EngineState& state, Quantization quantization) {
+void EngineSettings::setQuantization(EngineState& state, Quantization quantization) {
   if (!(state.launchQuantization == quantization)) state.launchQuantization = quantization;
   const Quantization landing = landingFor(quantization);
   if (!(state.landQuantization == landing)) state.landQuantization = landing;
 }
 
-void setShowQuantization(EngineState& state, Quantization quantization) {
+void EngineSettings::setShowQuantization(EngineState& state, Quantization quantization) {
   state.showQuantization = quantization;
   if (!state.songQuantizationActive) setQuantization(state, quantization);
 }
 
-void applySongQuantization(EngineState& state, std::optional<Quantization> songQuantization) {
+void EngineSettings::applySongQuantization(EngineState& state,
+                                           std::optional<Quantization> songQuantization) {
   if (songQuantization) {
     if (!state.songQuantizationActive) {
       state.showQuantization = state.launchQuantization;
@@ -118,4 +119,16 @@ void applySongQuantization(EngineState& state, std::optional<Quantization> songQ
   }
 }
 
-}  // namespace tavrin::EngineSettings
+std::optional<int64_t> EngineSettings::endTick(std::string_view parsing) const {
+  return endTick(parsing, state_.song.tempoMap);
+}
+
+void EngineSettings::setQuantization(Quantization quantization) {
+  setQuantization(state_, quantization);
+}
+
+void EngineSettings::setShowQuantization(Quantization quantization) {
+  setShowQuantization(state_, quantization);
+}
+
+}  // namespace tavrin

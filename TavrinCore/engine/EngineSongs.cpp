@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "TavrinCore/engine/EngineSongs.h"
+
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
 #include "TavrinCore/platform/Error.h"
@@ -14,8 +16,8 @@ namespace tavrin {
 
 namespace fs = std::filesystem;
 
-void MultitrackEngine::installSong(Song song, const fs::path& folder,
-                                   std::optional<int64_t> entryIndex) {
+void EngineSongs::installSong(Song song, const fs::path& folder,
+                              std::optional<int64_t> entryIndex) {
   std::vector<fs::path> stems;
   for (const auto& item : fs::directory_iterator(folder)) {
     if (!item.is_regular_file()) continue;
@@ -40,10 +42,10 @@ void MultitrackEngine::installSong(Song song, const fs::path& folder,
     sources.push_back(std::move(source));
   }
 
-  if (!streamer_) {
-    streamer_ = std::make_unique<StemStreamer>(state_.outputSampleRate);
-    renderer_->attach(streamer_.get());
-    if (!manualStemReader_) streamer_->start();
+  if (!context_.streamer) {
+    context_.streamer = std::make_unique<StemStreamer>(state_.outputSampleRate);
+    context_.renderer->attach(context_.streamer.get());
+    if (!context_.options.manualStemReader) context_.streamer->start();
   }
   auto loaded = std::make_shared<LoadedSong>();
   loaded->song = std::move(song);
@@ -51,41 +53,29 @@ void MultitrackEngine::installSong(Song song, const fs::path& folder,
   loaded->stems = stems;
   loaded->longestFrames = longest;
   loaded->entryIndex = entryIndex;
-  loaded->program = streamer_->addProgram(std::move(sources));
+  loaded->program = context_.streamer->addProgram(std::move(sources));
   for (size_t i = 0; i < loaded->stems.size(); ++i) {
     loaded->program->gains[i]->store(1.0f);
     loaded->program->routing[i]->store(OutputRoute::word(0, 2));
   }
-  if (current_ && current_->program) streamer_->removeProgram(current_->program.get());
-  current_ = loaded;
+  if (context_.current && context_.current->program)
+    context_.streamer->removeProgram(context_.current->program.get());
+  context_.current = loaded;
   state_.song = loaded->song;
   state_.songFolder = folder;
   state_.songURL.reset();
   state_.currentEntryIndex = entryIndex;
-  stageSeek(*loaded, 0);
-  rearm();
+  engine_.transport().stageSeek(*loaded, 0);
+  engine_.arming().rearm();
 }
 
-void MultitrackEngine::stageSeek(const LoadedSong& song, int64_t frame) {
-  const auto stageID = streamer_->stage(0, *song.program, frame);
-  if (!stageID) return;
-  TransportCommand seek(TransportCommand::Kind::seek);
-  seek.stageID = *stageID;
-  seek.targetFrame = frame;
-  seek.hostTime = static_cast<uint64_t>(clock_.nowNanos());
-  if (pushCommand(seek, "seek")) {
-    stoppedSongFrame_ = frame;
-    callbacksAtLastCommand_ = renderer_->readStatus().callbacks;
-  }
+void EngineSongs::runStemReader() {
+  if (context_.streamer) context_.streamer->runOnce();
 }
 
-void MultitrackEngine::runStemReader() {
-  if (streamer_) streamer_->runOnce();
-}
-
-void MultitrackEngine::setSetlist(std::optional<Setlist> setlist) {
+void EngineSongs::setSetlist(std::optional<Setlist> setlist) {
   state_.setlist = std::move(setlist);
-  if (current_) rearm();
+  if (context_.current) engine_.arming().rearm();
 }
 
 }  // namespace tavrin

@@ -4,14 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TavrinCore/engine/EngineTransport.h"
+
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
 #include "TavrinCore/timebase/TimeMath.h"
 
 namespace tavrin {
 
-bool MultitrackEngine::pushCommand(const TransportCommand& command, const char* what) {
-  if (renderer_->push(command)) {
+bool EngineTransport::pushCommand(const TransportCommand& command, const char* what) {
+  if (context_.renderer->push(command)) {
     ringFullLogged_ = false;
     return true;
   }
@@ -19,17 +21,17 @@ bool MultitrackEngine::pushCommand(const TransportCommand& command, const char* 
   // reached the renderer; one line says so until a command goes through.
   if (!ringFullLogged_) {
     ringFullLogged_ = true;
-    appendLog(fmt::format(fmt::runtime(texts::engine::kRingFull), what));
+    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kRingFull), what));
   }
   return false;
 }
 
-int64_t MultitrackEngine::safeLead(const TransportStatus& status) const {
+int64_t EngineTransport::safeLead(const TransportStatus& status) {
   return status.lastRenderSample + 2 * std::max<int64_t>(status.lastRenderFrames, 1);
 }
 
-int64_t MultitrackEngine::currentSongFrame() const {
-  const TransportStatus status = renderer_->readStatus();
+int64_t EngineTransport::currentSongFrame() const {
+  const TransportStatus status = context_.renderer->readStatus();
   if (status.isPlaying) {
     return std::max<int64_t>(0, status.anchorSongFrame + status.lastRenderSample +
                                     status.lastRenderFrames - status.anchorSample);
@@ -37,29 +39,30 @@ int64_t MultitrackEngine::currentSongFrame() const {
   return stoppedSongFrame_;
 }
 
-int64_t MultitrackEngine::endFrame() const {
-  if (!current_) return 0;
-  return current_->song.endFrame(state_.outputSampleRate, current_->longestFrames);
+int64_t EngineTransport::endFrame() const {
+  if (!context_.current) return 0;
+  return context_.current->song.endFrame(state_.outputSampleRate, context_.current->longestFrames);
 }
 
-bool MultitrackEngine::isCountingIn() const {
-  const TransportStatus status = renderer_->readStatus();
+bool EngineTransport::isCountingIn() const {
+  const TransportStatus status = context_.renderer->readStatus();
   return !status.isPlaying && status.pendingPlayFireAt >= 0;
 }
 
-void MultitrackEngine::play(std::optional<bool> countIn) {
-  if (!current_ || state_.isPlaying) return;
-  if (!engineRunning_) {
+void EngineTransport::play(std::optional<bool> countIn) {
+  if (!context_.current || state_.isPlaying) return;
+  if (!engine_.graph().isEngineRunning()) {
     try {
-      startEngine();
+      engine_.graph().startEngine();
     } catch (const std::exception&) {
       // The start reports its own failure; the play is still posted.
     }
   }
-  if (state_.setStartHostNs == 0) state_.setStartHostNs = std::max<int64_t>(clock_.nowNanos(), 1);
-  const int64_t hostTime = clock_.nowNanos();
+  if (state_.setStartHostNs == 0)
+    state_.setStartHostNs = std::max<int64_t>(context_.clock.nowNanos(), 1);
+  const int64_t hostTime = context_.clock.nowNanos();
 
-  const Song& countInSong = current_->song;
+  const Song& countInSong = context_.current->song;
   const int64_t position = currentSongFrame();
   const bool withCountIn = countIn.value_or(countInSong.countInBars >= 1 && position == 0);
 
@@ -67,7 +70,7 @@ void MultitrackEngine::play(std::optional<bool> countIn) {
   command.hostTime = static_cast<uint64_t>(hostTime);
   const double rate = state_.outputSampleRate;
   if (withCountIn) {
-    const TempoMap& map = current_->song.tempoMap;
+    const TempoMap& map = context_.current->song.tempoMap;
     const int64_t tick = map.tickAtSeconds(static_cast<double>(position) / rate);
     const Meter meter = map.meter(tick);
     const double bpm = map.tempo(tick);
@@ -78,44 +81,57 @@ void MultitrackEngine::play(std::optional<bool> countIn) {
         60.0 / std::max(bpm, 1.0) * rate * 4.0 / static_cast<double>(meter.denominator);
     countInBeatSeconds_ = beatFrames / rate;
     const int64_t start =
-        timemath::saturatingAdd(safeLead(renderer_->readStatus()),
+        timemath::saturatingAdd(safeLead(context_.renderer->readStatus()),
                                 timemath::roundedInt64(beatFrames * static_cast<double>(beats)));
-    appendLog(fmt::format(fmt::runtime(texts::engine::kCountIn), beats, timemath::roundedInt64(bpm),
-                          start));
+    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kCountIn), beats,
+                                   timemath::roundedInt64(bpm), start));
     command.fireAt = start;
     command.countInBeats = static_cast<int32_t>(beats);
     command.countInBeatFrames = beatFrames;
     command.countInBeatsPerBar = static_cast<int32_t>(std::clamp<int64_t>(meter.numerator, 1, 64));
     command.countInGain = state_.metronomeLevel;
   }
-  const TransportStatus status = renderer_->readStatus();
+  const TransportStatus status = context_.renderer->readStatus();
   if (!pushCommand(command, "play")) return;
   callbacksAtLastCommand_ = status.callbacks;
   state_.isPlaying = true;
 }
 
-void MultitrackEngine::stop() {
-  const TransportStatus status = renderer_->readStatus();
+void EngineTransport::stop() {
+  const TransportStatus status = context_.renderer->readStatus();
   if (!state_.isPlaying && !status.isPlaying && status.pendingPlayFireAt < 0) return;
   TransportCommand command(TransportCommand::Kind::stop);
-  command.hostTime = static_cast<uint64_t>(clock_.nowNanos());
-  const int64_t callbacks = renderer_->readStatus().callbacks;
+  command.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
+  const int64_t callbacks = context_.renderer->readStatus().callbacks;
   if (!pushCommand(command, "stop")) return;
   callbacksAtLastCommand_ = callbacks;
   state_.isPlaying = false;
-  poll();
-  const TransportStatus after = renderer_->readStatus();
+  engine_.poller().poll();
+  const TransportStatus after = context_.renderer->readStatus();
   if (state_.pendingEntryIndex && after.pendingStageID == 0 &&
-      !(current_ && current_->entryIndex == state_.pendingEntryIndex)) {
+      !(context_.current && context_.current->entryIndex == state_.pendingEntryIndex)) {
     state_.pendingEntryIndex.reset();
   }
 }
 
-void MultitrackEngine::togglePlay() {
+void EngineTransport::togglePlay() {
   if (state_.isPlaying || isCountingIn()) {
     stop();
   } else {
     play(std::nullopt);
+  }
+}
+
+void EngineTransport::stageSeek(const LoadedSong& song, int64_t frame) {
+  const auto stageID = context_.streamer->stage(0, *song.program, frame);
+  if (!stageID) return;
+  TransportCommand seek(TransportCommand::Kind::seek);
+  seek.stageID = *stageID;
+  seek.targetFrame = frame;
+  seek.hostTime = static_cast<uint64_t>(context_.clock.nowNanos());
+  if (pushCommand(seek, "seek")) {
+    stoppedSongFrame_ = frame;
+    callbacksAtLastCommand_ = context_.renderer->readStatus().callbacks;
   }
 }
 

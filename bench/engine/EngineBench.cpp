@@ -24,8 +24,8 @@ void BM_PollUnchanged(benchmark::State& state) {
   EngineOptions options;
   options.manualStemReader = true;
   auto engine = MultitrackEngine::create(clock, queue, options);
-  engine->poll();
-  for (auto _ : state) benchmark::DoNotOptimize(engine->poll());
+  engine->poller().poll();
+  for (auto _ : state) benchmark::DoNotOptimize(engine->poller().poll());
 }
 BENCHMARK(BM_PollUnchanged);
 

@@ -44,14 +44,14 @@ struct PlayRig {
     options.timeOfDay = [] { return std::string("00:00:00.000"); };
     options.manualStemReader = true;
     engine = MultitrackEngine::create(clock, queue, options);
-    engine->useOfflineOutput(test::kRate, deviceChannels);
+    engine->graph().useOfflineOutput(test::kRate, deviceChannels);
     Setlist setlist;
     setlist.entries.push_back(SetlistEntry{});
-    engine->setSetlist(setlist);
+    engine->songs().setSetlist(setlist);
     Song song = Song::make(Uuid::random(), "Pulse");
     song.countInBars = countInBars;
-    engine->installSong(song, dir.path(), 0);
-    engine->runStemReader();
+    engine->songs().installSong(song, dir.path(), 0);
+    engine->songs().runStemReader();
   }
 
   // Renders blocks of the given sizes through the engine's graph, the stem
@@ -61,14 +61,15 @@ struct PlayRig {
     std::vector<float> out;
     for (int64_t frames : blocks) {
       runner.run(frames, out);
-      engine->runStemReader();
+      engine->songs().runStemReader();
     }
     return test::deinterleave(out, channels);
   }
 
  private:
   test::BlockRunner& runner_() {
-    if (!runner) runner = std::make_unique<test::BlockRunner>(*engine->audioGraph(), channels);
+    if (!runner)
+      runner = std::make_unique<test::BlockRunner>(*engine->graph().audioGraph(), channels);
     return *runner;
   }
   std::unique_ptr<test::BlockRunner> runner;
@@ -83,8 +84,8 @@ TEST(EnginePlay, CountInClicksEightBeatsAndTheSongStartsOnTheLoggedSample) {
     SCOPED_TRACE(seed);
     PlayRig rig;
     EXPECT_TRUE(logHas(*rig.engine, "Armed: stop at the song end (00:04.000)"));
-    rig.engine->play();
-    ASSERT_TRUE(rig.engine->isEngineRunning());
+    rig.engine->transport().play();
+    ASSERT_TRUE(rig.engine->graph().isEngineRunning());
     const int64_t start = 2 + 8 * 24000;
     ASSERT_TRUE(logHas(*rig.engine, "Count-in: 8 beats at 120 BPM, the song starts on sample " +
                                         std::to_string(start)));
@@ -120,7 +121,7 @@ TEST(EnginePlay, CountInClicksEightBeatsAndTheSongStartsOnTheLoggedSample) {
     for (size_t f = static_cast<size_t>(start + kSongFrames); f < out[0].size(); ++f)
       ASSERT_EQ(out[0][f], 0.0f) << f;
 
-    rig.engine->poll();
+    rig.engine->poller().poll();
     EXPECT_FALSE(rig.engine->state().isPlaying);
     EXPECT_EQ(rig.engine->state().songEndsReached, 1);
   }
@@ -130,7 +131,7 @@ TEST(EnginePlay, CountInClicksEightBeatsAndTheSongStartsOnTheLoggedSample) {
 // the renderer in chunks of at most 16,384 and drives 64 channels.
 TEST(EnginePlay, LongBuffersOnAWideDeviceKeepTheStartExact) {
   PlayRig rig(70);
-  rig.engine->play();
+  rig.engine->transport().play();
   EXPECT_EQ(rig.engine->state().graphOutputChannels, 64);
   const int64_t start = 2 + 8 * 24000;
   const test::Planar out = rig.render({40000, 40000, 40000, 40000, 40000, 40000});
@@ -145,24 +146,24 @@ TEST(EnginePlay, LongBuffersOnAWideDeviceKeepTheStartExact) {
 // published state follows at once, the renderer's within two callbacks.
 TEST(EnginePlay, StopMidSongSilencesFromTheNextCallback) {
   PlayRig rig(2, 0);
-  rig.engine->play();
+  rig.engine->transport().play();
   EXPECT_FALSE(
       logHas(*rig.engine, "Count-in: 8 beats at 120 BPM, the song starts on sample 192002"));
   const test::Planar before = rig.render({512, 512, 512});
   EXPECT_EQ(before[0][0], test::pulseSample(0, 0, 0));
-  rig.engine->poll();
+  rig.engine->poller().poll();
   EXPECT_TRUE(rig.engine->state().isPlaying);
   EXPECT_TRUE(rig.engine->renderer().readStatus().isPlaying);
-  rig.engine->stop();
+  rig.engine->transport().stop();
   EXPECT_FALSE(rig.engine->state().isPlaying);
   const test::Planar after = rig.render({512, 512, 512});
   for (const auto& channel : after)
     for (float v : channel) ASSERT_EQ(v, 0.0f);
-  rig.engine->poll();
+  rig.engine->poller().poll();
   EXPECT_FALSE(rig.engine->state().isPlaying);
   EXPECT_FALSE(rig.engine->renderer().readStatus().isPlaying);
   // Stopping again sends nothing.
-  rig.engine->stop();
+  rig.engine->transport().stop();
 }
 
 // Null devices of 1, 8 and 96 channels give graphs of 2, 8 and 64 channels.
@@ -173,8 +174,8 @@ TEST(EnginePlay, GraphChannelsFollowTheDevice) {
     test::QuietDevices devices(clock);
     MainQueue queue(clock);
     auto engine = MultitrackEngine::create(clock, queue);
-    engine->useOfflineOutput(44100.0, device);
-    engine->startEngine();
+    engine->graph().useOfflineOutput(44100.0, device);
+    engine->graph().startEngine();
     EXPECT_EQ(engine->state().graphOutputChannels, graph) << device;
     EXPECT_EQ(engine->state().deviceTotalOutputChannels, device);
     EXPECT_EQ(engine->state().outputSampleRate, 44100.0);

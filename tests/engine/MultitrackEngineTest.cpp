@@ -116,7 +116,7 @@ TEST(MultitrackEngine, EveryEngineMakesItsOwnUntitledSong) {
 TEST(MultitrackEngine, PollTimerPollsOnlyWithASongAndStopsWithTheEngine) {
   EngineRig rig;
   rig.queue.advance(rig.clock, 1.0);
-  EXPECT_EQ(rig.engine->polls(), 0);
+  EXPECT_EQ(rig.engine->poller().polls(), 0);
   EXPECT_FALSE(rig.queue.isEmpty());
   rig.engine.reset();
   EXPECT_TRUE(rig.queue.isEmpty());
@@ -128,15 +128,15 @@ TEST(MultitrackEngine, PollTimerPollsOnlyWithASongAndStopsWithTheEngine) {
 TEST(MultitrackEngine, PreferredIOBufferIsAskedOfTheDevice) {
   EngineRig rig;
   const size_t lines = rig.engine->log().size();
-  rig.engine->setPreferredIOBufferFrames(512);
+  rig.engine->device().setPreferredIOBufferFrames(512);
   EXPECT_EQ(rig.engine->log().size(), lines);
-  rig.engine->setPreferredIOBufferFrames(256);
+  rig.engine->device().setPreferredIOBufferFrames(256);
   EXPECT_EQ(message(rig.engine->log().back()), "IO buffer set to 256 frames");
   EXPECT_EQ(rig.engine->state().ioBufferFrames, 256);
-  rig.engine->setPreferredIOBufferFrames(256);
-  rig.engine->setPreferredIOBufferFrames(std::nullopt);
+  rig.engine->device().setPreferredIOBufferFrames(256);
+  rig.engine->device().setPreferredIOBufferFrames(std::nullopt);
   EXPECT_EQ(rig.engine->log().size(), lines + 1);
-  rig.engine->setPreferredIOBufferFrames(100000);
+  rig.engine->device().setPreferredIOBufferFrames(100000);
   EXPECT_EQ(rig.engine->state().ioBufferFrames, 256);
   EXPECT_NE(message(rig.engine->log().back()).find("100000"), std::string::npos);
 }
@@ -237,19 +237,19 @@ TEST(StageMessage, CleansSpacesAndCutsAtCharactersAndBytes) {
 
 TEST(MultitrackEngine, StageMessagesLogAndTakeFreshSequences) {
   EngineRig rig;
-  rig.engine->clearStageMessage();  // nothing shown: nothing happens
+  rig.engine->stage().clearStageMessage();  // nothing shown: nothing happens
   EXPECT_FALSE(rig.engine->state().stageMessage);
-  rig.engine->sendStageMessage("  Watch   the  drummer ", std::nullopt, std::nullopt);
+  rig.engine->stage().sendStageMessage("  Watch   the  drummer ", std::nullopt, std::nullopt);
   ASSERT_TRUE(rig.engine->state().stageMessage);
   EXPECT_EQ(rig.engine->state().stageMessage->text, "Watch the drummer");
   EXPECT_EQ(rig.engine->state().stageMessage->sequence, 1001u);
   EXPECT_EQ(message(rig.engine->log().back()), "Stage message to everyone: Watch the drummer");
-  rig.engine->clearStageMessage();
+  rig.engine->stage().clearStageMessage();
   EXPECT_EQ(rig.engine->state().stageMessage->text, "");
   EXPECT_EQ(rig.engine->state().stageMessage->sequence, 1002u);
   EXPECT_EQ(message(rig.engine->log().back()), "Stage message cleared");
   const size_t lines = rig.engine->log().size();
-  rig.engine->clearStageMessage();
+  rig.engine->stage().clearStageMessage();
   EXPECT_EQ(rig.engine->log().size(), lines);
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "TavrinCore/engine/EngineCollaborator.h"
+
+namespace tavrin {
+
+// What the renderer fires next: armed song ends, part ends and markers, and
+// their labels.
+class EngineArming : public EngineCollaborator {
+ public:
+  EngineArming(MultitrackEngine& engine, EngineContext& context)
+      : EngineCollaborator(engine, context) {}
+
+  // Works out what happens next and hands it to the renderer.
+  void rearm();
+};
+
+}  // namespace tavrin

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TavrinCore/engine/EngineLog.h"
+#include "TavrinCore/engine/EngineState.h"
+#include "TavrinCore/platform/HostClock.h"
+#include "TavrinCore/platform/MainQueue.h"
+#include "TavrinCore/song/Song.h"
+#include "TavrinCore/transport/StemStreamer.h"
+#include "TavrinCore/transport/TransportRenderer.h"
+
+namespace tavrin {
+
+// How a new engine is made.
+struct EngineOptions {
+  // Stamps log lines; the local time of day when not given.
+  std::function<std::string()> timeOfDay;
+  // First stage-message sequence; from the time of day when not given.
+  std::optional<uint32_t> stageMessageSequence;
+  // Tests run the stem reader's passes themselves (runStemReader()) instead
+  // of its thread, so what is staged when is up to them.
+  bool manualStemReader = false;
+};
+
+// A song on stage: its stems registered as one program of the streamer.
+struct LoadedSong {
+  Song song;
+  std::filesystem::path folder;
+  std::optional<std::filesystem::path> url;
+  std::shared_ptr<StemProgram> program;
+  std::vector<std::filesystem::path> stems;
+  int64_t longestFrames = 0;
+  std::optional<int64_t> entryIndex;
+};
+
+// What the engine's collaborators share: the clock and queue it was made
+// with, its stored values, its log, and the realtime objects every concern
+// talks to (the renderer and the stem streamer). Objects with threads of
+// their own (graph, sync) belong to the collaborator of that concern.
+// Main thread only.
+struct EngineContext {
+  EngineContext(const HostClock& clock, MainQueue& queue, EngineOptions options);
+
+  const HostClock& clock;
+  MainQueue& queue;
+  EngineOptions options;
+  EngineState state;
+  EngineLog log;
+  std::unique_ptr<TransportRenderer> renderer;
+  // Made with the first song; stopped before the renderer goes.
+  std::unique_ptr<StemStreamer> streamer;
+  // The song the stage shows and plays; none before the first install.
+  std::shared_ptr<LoadedSong> current;
+
+  // Appends a line, then the stem reader's pending errors.
+  void appendLog(const std::string& message);
+};
+
+}  // namespace tavrin

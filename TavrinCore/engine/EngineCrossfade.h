@@ -1,0 +1,14 @@
+#pragma once
+
+#include "TavrinCore/engine/EngineCollaborator.h"
+
+namespace tavrin {
+
+// The running crossfade between two songs and the crossfade fader.
+class EngineCrossfade : public EngineCollaborator {
+ public:
+  EngineCrossfade(MultitrackEngine& engine, EngineContext& context)
+      : EngineCollaborator(engine, context) {}
+};
+
+}  // namespace tavrin

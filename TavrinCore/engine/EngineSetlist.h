@@ -1,0 +1,14 @@
+#pragma once
+
+#include "TavrinCore/engine/EngineCollaborator.h"
+
+namespace tavrin {
+
+// Entry selection, next and previous song, and the live-crossfade switch.
+class EngineSetlist : public EngineCollaborator {
+ public:
+  EngineSetlist(MultitrackEngine& engine, EngineContext& context)
+      : EngineCollaborator(engine, context) {}
+};
+
+}  // namespace tavrin
