@@ -174,6 +174,7 @@ void LTCSynth::buildTable() noexcept {
   const int64_t width = std::max<int64_t>((longest + 3) / 4 * 4, 4);
   if (width > kMaxRunWidth) return;
   runWidth_ = width;
+  longestHalf_ = longest;
   periodSamples_ = samples;
   periodFrames_ = static_cast<int>(frames);
 }
@@ -279,6 +280,21 @@ void LTCSynth::renderTable(int64_t startFrame, int64_t from, int64_t frames, flo
       const int64_t n = std::min(kHalves - h, 64 - (h & 63));
       uint64_t word = levels_[h >> 6] >> (h & 63);
       int64_t k = 0;
+      // Two at a time while the second surely starts early enough too.
+      const int64_t limitTwo = limit - longestHalf_;
+      while (k + 2 <= n && i <= limitTwo) {
+        const int64_t middle = base + starts[g + k + 1];
+        const int64_t end = base + starts[g + k + 2];
+        const uint32_t first = low ^ (flip & (0u - static_cast<uint32_t>(word & 1)));
+        const uint32_t second = low ^ (flip & (0u - static_cast<uint32_t>((word >> 1) & 1)));
+        word >>= 2;
+        const Bits4 one = {first, first, first, first};
+        for (int j = 0; j < Width; j += 4) std::memcpy(out + i + j, &one, sizeof one);
+        const Bits4 two = {second, second, second, second};
+        for (int j = 0; j < Width; j += 4) std::memcpy(out + middle + j, &two, sizeof two);
+        i = end;
+        k += 2;
+      }
       while (k < n && i <= limit) {
         const int64_t end = base + starts[g + k + 1];
         const uint32_t bits = low ^ (flip & (0u - static_cast<uint32_t>(word & 1)));

@@ -89,6 +89,7 @@ class LTCSynth {
   int periodFrames_ = 0;  // 0: no table for this rate
   int64_t periodSamples_ = 0;
   int64_t runWidth_ = 0;  // samples written per half cell, a multiple of 4
+  int64_t longestHalf_ = 0;
   TimecodeRate tableRate_ = TimecodeRate::fps30;
   double tableSampleRate_ = 0;
   bool tabled_ = false;       // the position is held as period, half cell

@@ -29,20 +29,6 @@ double clockSeconds(const RigClock& clock, int64_t at) {
 
 }  // namespace
 
-std::optional<LoopProgress> RigPosition::loopProgress(const RigClock& clock) {
-  // No count: an endless vamp when a vamp part is set, else nothing runs.
-  if (clock.loopCount < 0) {
-    if (clock.vampPartIndex < 0) return std::nullopt;
-    return LoopProgress{false, std::nullopt, 0};
-  }
-  // A count without a vamp part is a repeat of bars; 0 counts endlessly.
-  LoopProgress p;
-  p.isRepeat = clock.vampPartIndex < 0;
-  if (clock.loopCount > 0) p.count = clock.loopCount;
-  p.pass = std::max(clock.loopPass, 0);
-  return p;
-}
-
 RigPosition::RigPosition(const RigSong& song, double s, const RigClock* live, int64_t atRigHostNs)
     : RigPosition(song, s, song.tempoMap.tickAndTempoAtSeconds(s), live, atRigHostNs) {}
 
