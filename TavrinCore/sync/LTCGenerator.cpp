@@ -74,21 +74,24 @@ std::optional<int64_t> LTCGenerator::writeSpans(const fs::path& target, AudioCon
   try {
     AudioFileWriter writer(temporary, container, AudioSampleFormat::pcm16, sampleRate, channels);
     auto frame = workBuffer<std::vector<int16_t>>(static_cast<size_t>(chunkFrames * channels));
-    // The signal holds only +level and −level: rendered as ±1, each sign
-    // becomes one 16-bit value found once.
+    // Rendered as exactly ±1, the signal maps to the two 16-bit values of
+    // +level and −level, found once, by one multiply-add per sample (exact
+    // at ±1, and a loop the compiler vectorises).
     const float sure = std::isnan(level) ? 0.0f : level;
-    const int16_t high = toInt16(sure);
-    const int16_t low = toInt16(-sure);
+    const auto high = static_cast<float>(toInt16(sure));
+    const auto low = static_cast<float>(toInt16(-sure));
+    const float half = (high - low) / 2, middle = (high + low) / 2;
     const bool finished = renderSpans(spans, sampleRate, 1.0f, [&](const float* in, int64_t n) {
       const auto width = static_cast<size_t>(channels);
       int16_t* out = frame.data();
       if (width == 1) {
-        for (int64_t i = 0; i < n; ++i) out[i] = in[i] > 0 ? high : low;
+        for (int64_t i = 0; i < n; ++i)
+          out[i] = static_cast<int16_t>(static_cast<int32_t>(in[i] * half + middle));
       } else {
         std::fill(out, out + n * channels, int16_t{0});
         for (int64_t i = 0; i < n; ++i)
           out[static_cast<size_t>(i) * width + static_cast<size_t>(channel)] =
-              in[i] > 0 ? high : low;
+              static_cast<int16_t>(static_cast<int32_t>(in[i] * half + middle));
       }
       writer.writeInt16(out, n);
       written += n;
