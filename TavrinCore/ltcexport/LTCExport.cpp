@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -10,9 +9,8 @@
 #include "TavrinCore/platform/AudioFile.h"
 #include "TavrinCore/platform/FileSystem.h"
 #include "TavrinCore/platform/Text.h"
-#include "TavrinCore/platform/Uuid.h"
 #include "TavrinCore/showfiles/ShowFiles.h"
-#include "TavrinCore/sync/LTCSynth.h"
+#include "TavrinCore/sync/LTCGenerator.h"
 #include "TavrinCore/timebase/TimeMath.h"
 
 namespace tavrin {
@@ -58,26 +56,16 @@ float gainOf(double levelDb) {
   return static_cast<float>(std::clamp(gain, 0.0, 1.0));
 }
 
-// Renders a file chunk by chunk; the consumer answers whether to go on.
-bool render(const LTCExport::File& file, double sampleRate, double levelDb,
-            const std::function<bool(const float*, int64_t)>& consume) {
-  const float gain = gainOf(levelDb);
-  LTCSynth synth;
-  std::vector<float> chunk(static_cast<size_t>(LTCExport::chunkFrames));
+// A file's segments as the spans of song frames the generator renders.
+std::vector<LTCGenerator::Span> spansOf(const LTCExport::File& file, double sampleRate) {
+  std::vector<LTCGenerator::Span> spans;
   for (const auto& segment : file.segments) {
     const int64_t pre = framesOf(sampleRate, segment.preRollSeconds);
     const int64_t n = framesOf(sampleRate, segment.totalSeconds());
-    synth.configure(segment.domain, sampleRate, 0);
     if (n < 1) continue;
-    const int64_t end = saturatingSub(n, pre);
-    for (int64_t from = -pre; from < end;) {
-      const int64_t count = std::min(LTCExport::chunkFrames, end - from);
-      synth.render(from, count, gain, chunk.data());
-      if (!consume(chunk.data(), count)) return false;
-      from += count;
-    }
+    spans.push_back({segment.domain, -pre, n});
   }
-  return true;
+  return spans;
 }
 
 // A cut that keeps whole characters: the byte at `at` starts one.
@@ -218,10 +206,11 @@ int64_t LTCExport::totalFrames(const File& file, double sampleRate) {
 
 std::vector<float> LTCExport::samples(const File& file, double sampleRate, double levelDb) {
   std::vector<float> out;
-  render(file, sampleRate, levelDb, [&](const float* chunk, int64_t count) {
-    out.insert(out.end(), chunk, chunk + count);
-    return true;
-  });
+  LTCGenerator::renderSpans(spansOf(file, sampleRate), sampleRate, gainOf(levelDb),
+                            [&](const float* chunk, int64_t count) {
+                              out.insert(out.end(), chunk, chunk + count);
+                              return true;
+                            });
   return out;
 }
 
@@ -236,29 +225,10 @@ fs::path LTCExport::write(const File& file, const fs::path& folder, double sampl
       name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
     throw Error(fmt::format(fmt::runtime(T::kBadName), ShowFiles::safeFileName(name)));
   const fs::path target = folder / name;
-  const fs::path temporary = folder / ("." + Uuid::random().string() + ".ltc-part");
-
-  const auto discard = [&] {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-  };
-  try {
-    AudioFileWriter writer(temporary, AudioContainer::wavOrRF64, AudioSampleFormat::pcm16,
-                           sampleRate, 1);
-    const double total = static_cast<double>(std::max<int64_t>(totalFrames(file, sampleRate), 1));
-    int64_t written = 0;
-    const bool finished = render(file, sampleRate, levelDb, [&](const float* chunk, int64_t count) {
-      writer.writeInterleaved(chunk, count);
-      written += count;
-      return !progress || progress(static_cast<double>(written) / total);
-    });
-    if (!finished) throw Cancelled();
-    writer.close();
-    if (const auto error = files::rename(temporary, target)) throw Error(error.message());
-  } catch (...) {
-    discard();
-    throw;
-  }
+  const auto spans = spansOf(file, sampleRate);
+  if (!LTCGenerator::writeSpans(target, AudioContainer::wavOrRF64, spans, sampleRate,
+                                gainOf(levelDb), 1, 0, progress))
+    throw Cancelled();
   return target;
 }
 

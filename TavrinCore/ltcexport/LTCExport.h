@@ -10,6 +10,7 @@
 
 #include "TavrinCore/platform/Error.h"
 #include "TavrinCore/setlist/Setlist.h"
+#include "TavrinCore/sync/LTCGenerator.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/sync/TimecodePlan.h"
 
@@ -68,7 +69,7 @@ struct LTCExport {
   static constexpr double tailSeconds = 2.0;
   static constexpr std::array<double, 3> sampleRates = {44100, 48000, 96000};
   // Samples rendered and written at a time.
-  static constexpr int64_t chunkFrames = 65536;
+  static constexpr int64_t chunkFrames = LTCGenerator::chunkFrames;
   // The longest file name most file systems take.
   static constexpr size_t maxNameBytes = 255;
 

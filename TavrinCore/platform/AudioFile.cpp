@@ -338,6 +338,12 @@ void AudioFileWriter::writeInt24(const int32_t* interleaved, int64_t frames) {
   }
 }
 
+void AudioFileWriter::writeInt16(const int16_t* interleaved, int64_t frames) {
+  if (frames <= 0) return;
+  if (sf_writef_short(state_->open.file, interleaved, frames) != frames)
+    throw AudioFileError(sf_strerror(state_->open.file));
+}
+
 void AudioFileWriter::writeInterleaved(const float* interleaved, int64_t frames) {
   if (frames <= 0) return;
   if (sf_writef_float(state_->open.file, interleaved, frames) != frames)

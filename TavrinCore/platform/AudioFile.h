@@ -96,6 +96,9 @@ class AudioFileWriter {
   // between the value and the file.
   void writeInt24(const int32_t* interleaved, int64_t frames);
 
+  // Interleaved 16-bit samples, stored as they are in 16-bit files.
+  void writeInt16(const int16_t* interleaved, int64_t frames);
+
   // Interleaved float samples (full scale ±1).
   void writeInterleaved(const float* interleaved, int64_t frames);
   // One float plane per channel.

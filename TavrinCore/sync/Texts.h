@@ -45,4 +45,8 @@ inline constexpr const char* kSyncInPortName = "Pellion In";
 // Shown for an actions destination chosen by id alone: "id 42".
 inline constexpr const char* kDestinationByID = "id {}";
 
+// Writing LTC files.
+inline constexpr const char* kBufferAllocFailed = "buffer alloc failed";
+inline constexpr const char* kNoAudioType = "“{}” names no audio file type that can be written.";
+
 }  // namespace tavrin::texts::sync

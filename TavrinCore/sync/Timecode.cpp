@@ -59,7 +59,7 @@ Timecode Timecode::fromFrameCount(int64_t frameCount, TimecodeRate rate) {
   const int64_t f = nominalFrames(rate);
   // One division by the frame rate; the rest divide by constants, which the
   // compiler turns into multiplications (n is not negative here).
-  const int64_t totalSeconds = n / f;
+  const int64_t totalSeconds = timemath::nonNegativeQuotient(n, f);
   Timecode tc;
   tc.rate = rate;
   tc.frames = n - totalSeconds * f;

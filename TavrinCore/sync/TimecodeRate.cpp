@@ -44,37 +44,4 @@ const char* label(TimecodeRate rate) {
   return T::kRate30;
 }
 
-int64_t nominalFrames(TimecodeRate rate) {
-  switch (rate) {
-    case TimecodeRate::fps24:
-      return 24;
-    case TimecodeRate::fps25:
-      return 25;
-    case TimecodeRate::fps2997DF:
-    case TimecodeRate::fps2997NDF:
-    case TimecodeRate::fps30:
-      return 30;
-  }
-  return 30;
-}
-
-double framesPerSecond(TimecodeRate rate) {
-  switch (rate) {
-    case TimecodeRate::fps24:
-      return 24.0;
-    case TimecodeRate::fps25:
-      return 25.0;
-    case TimecodeRate::fps2997DF:
-    case TimecodeRate::fps2997NDF:
-      return 30000.0 / 1001.0;
-    case TimecodeRate::fps30:
-      return 30.0;
-  }
-  return 30.0;
-}
-
-bool isDropFrame(TimecodeRate rate) {
-  return rate == TimecodeRate::fps2997DF;
-}
-
 }  // namespace tavrin

@@ -21,12 +21,44 @@ std::optional<TimecodeRate> timecodeRate(std::string_view raw);
 // "24 fps" ... "29.97 fps drop".
 const char* label(TimecodeRate rate);
 
+// These three are inline: every position reading of a satellite and every
+// LTC frame built asks them.
+
 // Frame labels per timecode second: the frames field runs 0 … nominalFrames − 1.
-int64_t nominalFrames(TimecodeRate rate);
+constexpr int64_t nominalFrames(TimecodeRate rate) {
+  switch (rate) {
+    case TimecodeRate::fps24:
+      return 24;
+    case TimecodeRate::fps25:
+      return 25;
+    case TimecodeRate::fps2997DF:
+    case TimecodeRate::fps2997NDF:
+    case TimecodeRate::fps30:
+      return 30;
+  }
+  return 30;
+}
+
 // Real frames per second of wall-clock time; both 29.97 rates run at exactly
 // 30000/1001, so non-drop timecode drifts behind the clock and drop-frame
 // labelling skips labels to keep up.
-double framesPerSecond(TimecodeRate rate);
-bool isDropFrame(TimecodeRate rate);
+constexpr double framesPerSecond(TimecodeRate rate) {
+  switch (rate) {
+    case TimecodeRate::fps24:
+      return 24.0;
+    case TimecodeRate::fps25:
+      return 25.0;
+    case TimecodeRate::fps2997DF:
+    case TimecodeRate::fps2997NDF:
+      return 30000.0 / 1001.0;
+    case TimecodeRate::fps30:
+      return 30.0;
+  }
+  return 30.0;
+}
+
+constexpr bool isDropFrame(TimecodeRate rate) {
+  return rate == TimecodeRate::fps2997DF;
+}
 
 }  // namespace tavrin

@@ -464,9 +464,9 @@ MusicalPosition TempoMap::position(int64_t tick) const {
   const int64_t t = clampTick(tick);
   const MeterSegment& seg = meterSegment(t);
   const int64_t d = t - seg.startTick;
-  const int64_t bars = d / seg.ticksPerBar;
+  const int64_t bars = timemath::nonNegativeQuotient(d, seg.ticksPerBar);
   const int64_t r = d - bars * seg.ticksPerBar;
-  const int64_t beatIndex = r / seg.ticksPerBeat;
+  const int64_t beatIndex = timemath::nonNegativeQuotient(r, seg.ticksPerBeat);
   MusicalPosition p;
   p.bar = seg.startBarIndex + bars + firstBarNumber_;
   p.beat = beatIndex + 1;

@@ -13,6 +13,15 @@ namespace tavrin::timemath {
 inline constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 inline constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 
+// a ÷ b for a ≥ 0 and b ≥ 1. When both fit in 32 bits the division is done
+// in 32 bits: the same quotient, several times faster than a 64-bit
+// division on common processors, which matters on paths run per reading.
+inline int64_t nonNegativeQuotient(int64_t a, int64_t b) {
+  if (static_cast<uint64_t>(a) <= 0xFFFFFFFFu && static_cast<uint64_t>(b) <= 0xFFFFFFFFu)
+    return static_cast<uint32_t>(a) / static_cast<uint32_t>(b);
+  return a / b;
+}
+
 inline int64_t saturatingAdd(int64_t a, int64_t b) {
   int64_t r;
   if (__builtin_add_overflow(a, b, &r)) return b > 0 ? kInt64Max : kInt64Min;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "TavrinCore/ltcexport/LTCExport.h"
@@ -74,7 +75,9 @@ BENCHMARK(BM_LibltcDecoderWriteFloat)->Unit(benchmark::kMillisecond);
 
 void BM_LTCSynthRender(benchmark::State& state) {
   std::vector<float> block(512);
-  LTCSynth synth;
+  // Held as the renderer holds it: inside a long-lived object on the heap.
+  auto held = std::make_unique<LTCSynth>();
+  LTCSynth& synth = *held;
   synth.configure({TimecodeRate::fps30, 108000}, kRate, 0);
   int64_t at = 0;
   for (auto _ : state) {

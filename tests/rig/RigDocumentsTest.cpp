@@ -184,6 +184,33 @@ TEST(RigDocuments, PartsAndScoreLanes) {
     }
   }
 
+  // Generated songs (gaps, overlaps, parts inside parts, one part or
+  // hundreds, ticks far past the end): the index answers as the plain scan.
+  uint64_t seed = 12345;
+  const auto next = [&](int64_t below) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<int64_t>((seed >> 33) % static_cast<uint64_t>(below));
+  };
+  for (int round = 0; round < 60; ++round) {
+    RigSong generated;
+    int64_t start = next(3) == 0 ? 0 : next(5000);
+    const int64_t count = 1 + next(round < 30 ? 8 : 300);
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t length = next(4) == 0 ? 100000 : 1 + next(4000);
+      generated.parts.push_back({Uuid(), "P", start, start + length, {}, {}});
+      start += next(3) == 0 ? 0 : next(3000);
+    }
+    RigSong plain = generated;
+    generated.indexParts();
+    for (int probe = 0; probe < 400; ++probe) {
+      const int64_t tick = next(start + 120000) - 10;
+      ASSERT_EQ(generated.part(tick), plain.part(tick)) << round << " " << tick;
+    }
+    for (const auto& p : plain.parts)
+      for (int64_t tick : {p.startTick - 1, p.startTick, p.endTick - 1, p.endTick})
+        ASSERT_EQ(generated.part(tick), plain.part(tick)) << round << " " << tick;
+  }
+
   const RigScoreLane lane = RigScoreLane::make(scoreLane("Part.pdf"), 5, 2, "missing");
   json::Value bare{{"lane", lane.lane.encode()}};
   const RigScoreLane read = RigScoreLane::decode(json::Reader(bare));

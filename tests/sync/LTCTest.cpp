@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "TavrinCore/sync/LTCDecoder.h"
 #include "TavrinCore/sync/LTCFrame.h"
 #include "TavrinCore/sync/LTCSynth.h"
+#include "TavrinCore/timebase/TimeMath.h"
 #include "support/RealtimeGuard.h"
 
 namespace tavrin {
@@ -122,6 +124,81 @@ TEST(LTCSynth, EdgesAndContinuation) {
   ASSERT_GT(decoder.outputCount(), 0);
   for (int i = 0; i < decoder.outputCount(); ++i)
     EXPECT_EQ(decoder.output()[size_t(i)].frameCount, 0);
+}
+
+// The signal as the bit machine defines it: one edge at a time, each edge
+// time worked out on its own from the frame index. Slow and plain, so the
+// synthesiser's faster ways of finding its edges are held to it.
+std::vector<float> machine(const TimecodeDomain& domain, double rate, int64_t offsetFrames,
+                           int64_t from, int64_t count, float amplitude) {
+  const double fps = framesPerSecond(domain.rate);
+  int64_t k =
+      static_cast<int64_t>(std::floor(static_cast<double>(from + offsetFrames) / rate * fps)) - 1;
+  int bit = 0;
+  bool half = false;
+  float level = -1.0f;
+  auto word = LTCFrame::frameWord(
+      Timecode::fromFrameCount(std::max<int64_t>(domain.originFrames + k, 0), domain.rate));
+  const auto edge = [&] {
+    return LTCFrame::sample(k, bit, half, domain.rate, rate) - offsetFrames;
+  };
+  const auto step = [&] {
+    level = -level;
+    const bool one = bit < 64 ? (word.lo >> bit) & 1 : (word.hi >> (bit - 64)) & 1;
+    if (half || !one) {
+      half = false;
+      ++bit;
+    } else {
+      half = true;
+    }
+    if (bit == 80) {
+      bit = 0;
+      ++k;
+      word = LTCFrame::frameWord(
+          Timecode::fromFrameCount(std::max<int64_t>(domain.originFrames + k, 0), domain.rate));
+    }
+  };
+  std::vector<float> out(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) {
+    while (edge() <= from + i) step();
+    out[static_cast<size_t>(i)] = amplitude * level;
+  }
+  return out;
+}
+
+TEST(LTCSynth, EqualsTheBitMachineEverywhere) {
+  // Whole and fractional rates, rates whose frames repeat over many frames
+  // (29.97 at 44.1 kHz: 100) or too many to tabulate (22,050 Hz), spans
+  // before the origin, across sample 0 and days in, in blocks of every size.
+  const double rates[] = {44100, 48000, 96000, 22050, 8000, 47999.5};
+  const double offsets[] = {0, 0.0123, -0.5};
+  const int64_t hour = 48000 * 3600;
+  const int64_t starts[] = {-30000, -7, 1000, 30 * hour + 17};
+  const int64_t blocks[] = {1, 7, 33, 512, 4096};
+  size_t block = 0;
+  for (auto rate : kAllTimecodeRates) {
+    for (double sampleRate : rates) {
+      for (double offset : offsets) {
+        for (int64_t start : starts) {
+          SCOPED_TRACE(testing::Message() << label(rate) << " " << sampleRate << " Hz, offset "
+                                          << offset << ", from " << start);
+          const TimecodeDomain domain{rate, 1234};
+          const int64_t count = 9000;
+          const auto expected = machine(
+              domain, sampleRate, timemath::roundedInt64(sampleRate * offset), start, count, 0.75f);
+          LTCSynth s;
+          s.configure(domain, sampleRate, offset);
+          std::vector<float> got(static_cast<size_t>(count));
+          for (int64_t at = 0; at < count;) {
+            const int64_t n = std::min(blocks[block++ % std::size(blocks)], count - at);
+            s.render(start + at, n, 0.75f, got.data() + at);
+            at += n;
+          }
+          ASSERT_EQ(got, expected);
+        }
+      }
+    }
+  }
 }
 
 TEST(LTCSynth, RendersInsideTheRealtimeGuard) {

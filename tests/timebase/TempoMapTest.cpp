@@ -6,6 +6,7 @@
 #include <random>
 
 #include "TavrinCore/timebase/TempoMap.h"
+#include "TavrinCore/timebase/TimeMath.h"
 #include "timebase/GeneratedMaps.h"
 
 namespace tavrin {
@@ -605,6 +606,22 @@ TEST(TempoMap, TickAndTempoMatchTheSeparateLookups) {
       ASSERT_EQ(reading.tick, tick) << s;
       ASSERT_EQ(reading.bpm, map.tempo(tick)) << s;
     }
+  }
+}
+
+TEST(TimeMath, QuotientsOnBothSidesOfThirtyTwoBits) {
+  struct Case {
+    int64_t a, b;
+  };
+  const int64_t top32 = 0xFFFFFFFF;
+  const Case cases[] = {{0, 1},           {7, 3},
+                        {top32, 1},       {top32, top32},
+                        {top32 + 1, 3},   {top32, top32 + 1},
+                        {INT64_MAX, 7},   {INT64_MAX, INT64_MAX},
+                        {123456789, 960}, {3840 * 1000, 3840}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a);
+    EXPECT_EQ(timemath::nonNegativeQuotient(c.a, c.b), c.a / c.b);
   }
 }
 

@@ -51,7 +51,7 @@ bool RigClock::isCountingIn() const {
   return countInFireHostNs != 0 && countInBeats >= 1 && countInBeatNs > 0;
 }
 
-std::optional<CountInState> RigClock::countIn(int64_t t) const {
+std::optional<CountInState> RigClock::countInRunning(int64_t t) const {
   if (countInFireHostNs == 0 || countInBeats < 1 || countInBeatNs < 1 || t >= countInFireHostNs)
     return std::nullopt;
   const int64_t remaining = satSub(countInFireHostNs, t);

@@ -82,7 +82,12 @@ struct RigClock {
 
   double seconds(int64_t rigHostNs) const;
   bool isCountingIn() const;
-  std::optional<CountInState> countIn(int64_t rigHostNs) const;
+  std::optional<CountInState> countIn(int64_t rigHostNs) const {
+    // Inline for the common case of no count-in running: a reading per
+    // screen frame asks.
+    if (countInFireHostNs == 0 || rigHostNs >= countInFireHostNs) return std::nullopt;
+    return countInRunning(rigHostNs);
+  }
 
   OSCMessage oscMessage() const;
   // Reads "/tavrin/clock", also the shorter messages of older rigs; nothing
@@ -95,6 +100,9 @@ struct RigClock {
   json::Value encode() const;
 
   bool operator==(const RigClock&) const = default;
+
+ private:
+  std::optional<CountInState> countInRunning(int64_t rigHostNs) const;
 };
 
 }  // namespace tavrin

@@ -27,40 +27,29 @@ double clockSeconds(const RigClock& clock, int64_t at) {
                      static_cast<double>(satSub(at, clock.anchorHostNs)) / 1e9);
 }
 
-// Fills the fields that follow from the seconds on one song.
-void place(RigPosition& p, const RigSong& song, double seconds) {
-  p.seconds = seconds;
-  const auto [tick, bpm] = song.tempoMap.tickAndTempoAtSeconds(seconds);
-  p.tick = tick;
-  p.musical = song.tempoMap.position(tick);
-  p.bpm = bpm;
-  p.timecode = Timecode::fromFrameCount(song.timecode.frameCount(seconds), song.timecode.rate);
-  p.partIndex = song.part(p.tick);
-  p.songName = song.name;
-  p.endSeconds = song.endSeconds;
-  p.lengthSeconds = song.lengthSeconds;
-  p.songID = song.id;
-}
-
 }  // namespace
 
-std::optional<LoopProgress> RigPosition::loopProgress(const RigClock& clock) {
-  // No count: an endless vamp when a vamp part is set, else nothing runs.
-  if (clock.loopCount < 0) {
-    if (clock.vampPartIndex < 0) return std::nullopt;
-    return LoopProgress{false, std::nullopt, 0};
-  }
-  // A count without a vamp part is a repeat of bars; 0 counts endlessly.
-  LoopProgress p;
-  p.isRepeat = clock.vampPartIndex < 0;
-  if (clock.loopCount > 0) p.count = clock.loopCount;
-  p.pass = std::max(clock.loopPass, 0);
-  return p;
-}
+RigPosition::RigPosition(const RigSong& song, double s, const RigClock* live, int64_t atRigHostNs)
+    : RigPosition(song, s, song.tempoMap.tickAndTempoAtSeconds(s), live, atRigHostNs) {}
+
+RigPosition::RigPosition(const RigSong& song, double s, TempoMap::TickAndTempo at,
+                         const RigClock* live, int64_t atRigHostNs)
+    : seconds(s),
+      musical(song.tempoMap.position(at.tick)),
+      timecode(Timecode::fromFrameCount(song.timecode.frameCount(s), song.timecode.rate)),
+      bpm(at.bpm),
+      songName(song.name),
+      endSeconds(song.endSeconds),
+      lengthSeconds(song.lengthSeconds),
+      tick(at.tick),
+      partIndex(song.part(at.tick)),
+      countIn(live ? live->countIn(atRigHostNs) : std::optional<CountInState>()),
+      loop(live ? loopProgress(*live) : std::optional<LoopProgress>()),
+      songID(song.id) {}
 
 RigPosition::RigPosition(const RigSong& song, const RigClock& clock, const RigClock& latest,
-                         int64_t atRigHostNs) {
-  place(*this, song, clockSeconds(clock, atRigHostNs));
+                         int64_t atRigHostNs)
+    : RigPosition(song, clockSeconds(clock, atRigHostNs), &latest, atRigHostNs) {
   isPlaying = clock.isPlaying;
   generation = clock.generation;
   nextJump = clock.nextJump;
@@ -69,8 +58,6 @@ RigPosition::RigPosition(const RigSong& song, const RigClock& clock, const RigCl
   isArmed = latest.isArmed;
   if (latest.vampPartIndex >= 0 && static_cast<size_t>(latest.vampPartIndex) < song.parts.size())
     vampPartIndex = latest.vampPartIndex;
-  countIn = latest.countIn(atRigHostNs);
-  loop = loopProgress(latest);
   rigHostNs = atRigHostNs;
   setStartHostNs = latest.setStartHostNs;
 }
@@ -100,10 +87,10 @@ RigPosition RigPosition::showing(const RigSong& song, const RigClock& clock, con
     jump.toTick = RigPosition(song, clock, latest, switchAt).tick;
   }
 
-  RigPosition p;
   const double from = std::isfinite(fade->fromSeconds) ? fade->fromSeconds : 0.0;
-  place(p, *old,
-        nonNegative(from + static_cast<double>(satSub(atRigHostNs, fade->fireHostNs)) / 1e9));
+  RigPosition p(
+      *old, nonNegative(from + static_cast<double>(satSub(atRigHostNs, fade->fireHostNs)) / 1e9),
+      nullptr, atRigHostNs);
   p.isPlaying = true;
   p.isArmed = latest.isArmed;
   p.songIndex = fade->fromEntry;

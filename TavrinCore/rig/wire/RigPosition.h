@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -74,9 +75,32 @@ struct RigPosition {
                              int64_t atRigHostNs, const Retiring& retiring,
                              std::optional<uint64_t> retiringGeneration);
 
-  static std::optional<LoopProgress> loopProgress(const RigClock& clock);
+  // Inline: every reading asks.
+  static std::optional<LoopProgress> loopProgress(const RigClock& clock) {
+    // No count: an endless vamp when a vamp part is set, else nothing runs.
+    if (clock.loopCount < 0) {
+      if (clock.vampPartIndex < 0) return std::nullopt;
+      return LoopProgress{false, std::nullopt, 0};
+    }
+    // A count without a vamp part is a repeat of bars; 0 counts endlessly.
+    LoopProgress p;
+    p.isRepeat = clock.vampPartIndex < 0;
+    if (clock.loopCount > 0) p.count = clock.loopCount;
+    p.pass = std::max(clock.loopPass, 0);
+    return p;
+  }
 
   bool operator==(const RigPosition&) const = default;
+
+ private:
+  // Every field that follows from the seconds on one song is initialised in
+  // place from what the lookups return, never assigned from a temporary: a
+  // temporary copied right after the callee wrote it stalls each reading.
+  // `live` (the latest clock) adds the count-in and loop; none for the
+  // retiring song of a crossfade.
+  RigPosition(const RigSong& song, double seconds, const RigClock* live, int64_t atRigHostNs);
+  RigPosition(const RigSong& song, double seconds, TempoMap::TickAndTempo at, const RigClock* live,
+              int64_t atRigHostNs);
 };
 
 }  // namespace tavrin

@@ -52,25 +52,52 @@ RigSong RigSong::from(const Song& song, double endSeconds, double lengthSeconds,
   return r;
 }
 
-std::optional<int> RigSong::part(int64_t tick) const {
-  // Parts are in ascending start order: only those starting at or before the
-  // tick can hold it, and the first of them that does is the one.
-  const auto end = std::upper_bound(parts.begin(), parts.end(), tick,
-                                    [](int64_t t, const SongPart& p) { return t < p.startTick; });
-  const auto starting = end - parts.begin();
+namespace {
+
+// std::upper_bound over sorted[from, to) without a branch on the
+// comparisons: the halving picks its side by a conditional move, so a
+// reading at an unpredictable tick pays no mispredicted jumps (a satellite
+// reads the position every frame).
+size_t upperBound(const std::vector<int64_t>& sorted, size_t from, size_t to, int64_t value) {
+  if (from >= to) return from;
+  const int64_t* base = sorted.data() + from;
+  size_t length = to - from;
+  while (length > 1) {
+    const size_t half = length / 2;
+    base = base[half] <= value ? base + half : base;
+    length -= half;
+  }
+  return static_cast<size_t>(base - sorted.data()) + (*base <= value ? 1 : 0);
+}
+
+// Stretches of ticks the part search starts from: about two per part.
+constexpr size_t kStretchesPerPart = 2;
+
+}  // namespace
+
+int RigSong::partAt(int64_t tick) const {
   if (partReach_.size() == parts.size()) {
     // The first part whose reach passes the tick ends after it, and every
     // part before it ends at or before the tick: it is the one when it
-    // starts at or before the tick.
-    const auto first = std::upper_bound(partReach_.begin(), partReach_.end(), tick);
-    const auto index = first - partReach_.begin();
-    if (index < starting) return int(index);
-    return std::nullopt;
+    // starts at or before the tick (parts are in ascending start order).
+    // The answer for a tick of stretch b lies between the answers at the
+    // starts of stretches b and b + 1.
+    size_t from = 0, to = partReach_.size();
+    const uint64_t stretch = static_cast<uint64_t>(tick) >> reachShift_;
+    if (tick >= 0 && stretch + 1 < reachFrom_.size()) {
+      from = reachFrom_[stretch];
+      to = reachFrom_[stretch + 1];
+    }
+    const size_t index = upperBound(partReach_, from, to, tick);
+    if (index < parts.size() && parts[index].startTick <= tick) return int(index);
+    return -1;
   }
   // Parts may overlap: an earlier, longer part comes first in song order.
+  const auto end = std::upper_bound(parts.begin(), parts.end(), tick,
+                                    [](int64_t t, const SongPart& p) { return t < p.startTick; });
   for (auto it = parts.begin(); it != end; ++it)
     if (tick < it->endTick) return int(it - parts.begin());
-  return std::nullopt;
+  return -1;
 }
 
 void RigSong::indexParts() {
@@ -80,6 +107,21 @@ void RigSong::indexParts() {
   for (const auto& p : parts) {
     reach = std::max(reach, p.endTick);
     partReach_.push_back(reach);
+  }
+  reachFrom_.clear();
+  reachShift_ = 0;
+  if (partReach_.empty() || partReach_.back() <= 0 || partReach_.size() > UINT32_MAX) return;
+  const auto last = static_cast<uint64_t>(partReach_.back());
+  const uint64_t wanted = partReach_.size() * kStretchesPerPart;
+  while ((last >> reachShift_) > wanted) ++reachShift_;
+  const uint64_t stretches = (last >> reachShift_) + 2;
+  reachFrom_.reserve(stretches);
+  for (uint64_t b = 0; b < stretches; ++b) {
+    const uint64_t start = b << reachShift_;
+    const auto value =
+        start > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(start);
+    reachFrom_.push_back(static_cast<uint32_t>(
+        std::upper_bound(partReach_.begin(), partReach_.end(), value) - partReach_.begin()));
   }
 }
 

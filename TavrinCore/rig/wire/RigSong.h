@@ -48,7 +48,13 @@ struct RigSong {
 
   // The index of the first part, in song order, whose span holds the tick.
   // Parts are in order of their starts.
-  std::optional<int> part(int64_t tick) const;
+  std::optional<int> part(int64_t tick) const {
+    const int index = partAt(tick);
+    return index < 0 ? std::nullopt : std::optional<int>(index);
+  }
+  // The same as a plain number, −1 for none: returned in a register, where
+  // an optional comes back through memory and stalls the reading after it.
+  int partAt(int64_t tick) const;
   // Rebuilds what part() searches in logarithmic time. The readers and
   // from() call it; whoever changes `parts` afterwards calls it again (until
   // then, a list of another length is searched part by part).
@@ -68,6 +74,11 @@ struct RigSong {
  private:
   // For each part, the furthest end tick among it and the parts before it.
   std::vector<int64_t> partReach_;
+  // Where the search of partReach_ starts for each stretch of 2^shift ticks
+  // (entry b: the first reach beyond tick b << shift), so a reading looks at
+  // the few reaches of its own stretch instead of halving the whole list.
+  std::vector<uint32_t> reachFrom_;
+  int reachShift_ = 0;
 };
 
 }  // namespace tavrin
