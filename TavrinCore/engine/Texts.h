@@ -45,3 +45,41 @@ inline constexpr const char* kDeviceInfoUnavailable = "Device info unavailable: 
 inline constexpr const char* kIOBufferSet = "IO buffer set to {} frames";
 
 }  // namespace tavrin::texts::engine
+
+// Songs on stage: loading tracks, making a song current, writing and holding
+// song edits.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kSongOfSetlist = "Song {} of {} \u2014 ";
+inline constexpr const char* kTrackStep = "{}{} \u2014 track {} of {}";
+inline constexpr const char* kConvertingStep =
+    "{}Converting {} from {} to {} Hz \u2014 track {} of {}";
+inline constexpr const char* kTrackCannotOpen = "Track '{}': cannot open {} ({})";
+inline constexpr const char* kReferenceCorrected =
+    "Note: {} is {} Hz / {} frames / {} ch; song file said {} / {} / {}. Using the file.";
+inline constexpr const char* kRegionFileSilent =
+    "Track '{}': cannot open {} for a region ({}) \u2014 that region is silent";
+inline constexpr const char* kOtherTrackFileSilent =
+    "Track '{}': cannot open {} for a region from another track ({}) \u2014 that region is "
+    "silent";
+inline constexpr const char* kTracksConverted =
+    "Note: {} track(s) of '{}' at another rate were converted to {} Hz for streaming \u2014 "
+    "export stems at the device rate for sample-exact playback";
+// A track path that would lead out of its song folder is never opened.
+inline constexpr const char* kOutsideFolder = "{} lies outside the song folder";
+inline constexpr const char* kStartingAudio = "Starting the audio engine";
+inline constexpr const char* kReloadingTitle = "Reloading \u201c{}\u201d";
+inline constexpr const char* kOpeningTitle = "Opening \u201c{}\u201d";
+inline constexpr const char* kLoadedTracks =
+    "Loaded {} tracks from {}; device rate {} Hz, IO buffer {} frames, {} output channels{}";
+inline constexpr const char* kLoadedFromSong = "song {}";
+inline constexpr const char* kLoadedFromFolder = "folder {} (default song)";
+inline constexpr const char* kFirstStreamOnly =
+    " (of {}: only the device's first stream is reachable)";
+inline constexpr const char* kNothingLoaded = "Nothing loaded";
+inline constexpr const char* kSavedSong = "Saved song to {}";
+inline constexpr const char* kAutosaved = "Autosaved '{}' to {}";
+inline constexpr const char* kAutosaveFailed = "Autosave of '{}' failed: {}";
+inline constexpr const char* kHeldUntilSave = "Unsaved edits of '{}' held until Save";
+
+}  // namespace tavrin::texts::engine
