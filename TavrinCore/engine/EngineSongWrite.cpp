@@ -8,7 +8,7 @@
 
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
-#include "TavrinCore/platform/FileSystem.h"
+#include "TavrinCore/platform/AtomicFile.h"
 #include "TavrinCore/showfiles/ShowFiles.h"
 #include "TavrinCore/song/SongFile.h"
 
