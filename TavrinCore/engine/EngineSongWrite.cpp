@@ -29,17 +29,22 @@ fs::path EngineSongs::storeSong(LoadedSong& loaded, const std::optional<Song>& s
       ShowFiles::writeSong(written, loaded.folder, loaded.url, show, backups_.get(),
                            [this](const std::string& line) { context_.appendLog(line); });
   if (!loaded.url || *loaded.url != target) {
+    const std::optional<Path> old = loaded.url;
     loaded.url = target;
     if (context_.current.get() == &loaded) state_.songURL = target;
+    if (old) repointEntries(*old, target);
   }
   return target;
 }
 
 fs::path EngineSongs::writeSongFile(const Song& song, const Path& folder,
                                     const std::optional<Path>& current, bool inShow) {
-  return ShowFiles::writeSong(song, folder, current, inShow ? showFolder() : std::nullopt,
-                              backups_.get(),
-                              [this](const std::string& line) { context_.appendLog(line); });
+  const Path target =
+      ShowFiles::writeSong(song, folder, current, inShow ? showFolder() : std::nullopt,
+                           backups_.get(),
+                           [this](const std::string& line) { context_.appendLog(line); });
+  if (current && *current != target) repointEntries(*current, target);
+  return target;
 }
 
 void EngineSongs::saveSong(const std::optional<Path>& to) {
@@ -131,9 +136,12 @@ void EngineSongs::storeUnsavedSongs(bool forceCurrent) {
     const std::optional<Path> show =
         held.inShow && state_.setlistURL ? std::optional<Path>(state_.setlistURL->parent_path())
                                          : std::nullopt;
-    ShowFiles::writeSong(held.song, folder, held.url, show, backups_.get(),
-                         [this](const std::string& line) { context_.appendLog(line); });
+    const std::optional<Path> old = held.url;
+    const Path target =
+        ShowFiles::writeSong(held.song, folder, held.url, show, backups_.get(),
+                             [this](const std::string& line) { context_.appendLog(line); });
     state_.heldSongs.erase(first);
+    if (old && *old != target) repointEntries(*old, target);
   }
   refreshUnsavedChanges();
 }
@@ -169,16 +177,22 @@ void EngineSongs::setAutosaveEnabled(bool enabled) {
   if (state_.autosaveEnabled == enabled) return;
   state_.autosaveEnabled = enabled;
   if (!enabled) {
+    // What autosave had pending is written before it stops.
     cancelAutosave();
-    return;
+    for (const auto& [key, loaded] : context_.opened)
+      if (loaded->isDirty) autosaveCurrentSong(*loaded);
+    flushSetlistSave();
+    context_.appendLog(texts::engine::kAutosaveOff);
+  } else {
+    try {
+      storeUnsavedSongs(false);
+      if (state_.setlistDirty && state_.setlistURL) storeSetlist();
+      context_.appendLog(texts::engine::kAutosaveOnWritten);
+    } catch (const std::exception& error) {
+      context_.appendLog(fmt::format(fmt::runtime(texts::engine::kAutosaveOnFailed), error.what()));
+    }
   }
-  // Switched on: what was kept for Save is written now.
-  try {
-    storeUnsavedSongs(false);
-  } catch (const std::exception& error) {
-    context_.appendLog(
-        fmt::format(fmt::runtime(texts::engine::kAutosaveFailed), state_.song.name, error.what()));
-  }
+  refreshUnsavedChanges();
 }
 
 void EngineSongs::updateSong(const std::function<void(Song&)>& change) {
@@ -195,16 +209,18 @@ void EngineSongs::updateSong(const std::function<void(Song&)>& change) {
 }
 
 void EngineSongs::flushPendingSaves() {
-  if (!autosaveTimer_) return;
   cancelAutosave();
-  autosaveFired();
+  flushLayoutsWrite();
+  if (!state_.autosaveEnabled) return;
+  if (context_.current) autosaveCurrentSong(*context_.current);
+  for (const auto& [key, loaded] : context_.opened)
+    if (loaded != context_.current) autosaveCurrentSong(*loaded);
+  flushSetlistSave();
 }
 
 void EngineSongs::autosaveFired() {
   autosaveTimer_.reset();
-  if (!state_.autosaveEnabled) return;
-  for (const auto& loaded : loadedSongs())
-    if (loaded->isDirty) autosaveCurrentSong(*loaded);
+  flushPendingSaves();
 }
 
 void EngineSongs::cancelAutosave() {

@@ -9,6 +9,7 @@
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
 #include "TavrinCore/platform/Error.h"
+#include "TavrinCore/platform/ProcessSignals.h"
 #include "TavrinCore/platform/TimeZone.h"
 #include "TavrinCore/song/SongFile.h"
 #include "TavrinCore/song/TextLane.h"
@@ -36,7 +37,10 @@ std::string folderKey(const fs::path& folder) {
 // Backups of a new engine: one a minute per document, the newest fifty kept.
 EngineSongs::EngineSongs(MultitrackEngine& engine, EngineContext& context)
     : EngineCollaborator(engine, context),
-      backups_(std::make_unique<BackupStore>(60.0, 50, SystemClock::shared(), TimeZone::current())) {}
+      backups_(std::make_unique<BackupStore>(60.0, 50, SystemClock::shared(), TimeZone::current())) {
+  // A full disk or a size limit fails one write; it never ends the show.
+  ignoreFileSizeSignal();
+}
 
 EngineSongs::~EngineSongs() {
   cancelAutosave();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "TavrinCore/platform/MainQueue.h"
 #include "TavrinCore/setlist/BackupStore.h"
 #include "TavrinCore/setlist/Setlist.h"
+#include "TavrinCore/timebase/CrossfadeLength.h"
 #include "TavrinCore/transport/OpenProgressGate.h"
 
 namespace tavrin {
@@ -113,6 +115,78 @@ class EngineSongs : public EngineCollaborator {
   // Applies an edit to the current song and marks it dirty (autosave timer).
   void updateSong(const std::function<void(Song&)>& change);
 
+  // ---- The open setlist: writing it, pending saves, undo steps ----
+  static constexpr double setlistSaveDelay = 1.0;
+  static constexpr double layoutsWriteDelay = 1.0;
+  static constexpr size_t undoStepLimit = 100;
+
+  // Writes the open setlist to its file with a backup; the file written.
+  // Throws SongFile::LoadError "No setlist file" without a setlist or file.
+  Path storeSetlist();
+  void scheduleSetlistSave();
+  void flushSetlistSave();
+  void scheduleLayoutsWrite();
+  void flushLayoutsWrite();
+  // Every change of the open setlist: `change` edits a working copy; loaded
+  // songs follow their entries by id; written at once with autosave on, else
+  // marked dirty; a named change that changed something is one undo step.
+  void updateSetlist(const std::optional<std::string>& undo,
+                     const std::function<void(Setlist&)>& change);
+  void pushSetlistUndoStep(const std::optional<std::string>& name, const Setlist& before);
+  // Points the entries that named the song file `from` at `to`, each in the
+  // form (absolute or relative) it had.
+  void repointEntries(const Path& from, const Path& to);
+  void refreshSetlistDirty();
+
+  // ---- Songs that left the setlist ----
+  void noteLeftSetlist(LoadedSong& song, const std::vector<Uuid>& oldIDs, const Setlist& setlist,
+                       bool log, std::optional<Uuid> entry);
+  // The song whose entry was removed is done: the set continues where its
+  // note says, or closes to the untitled song.
+  void handleCurrentSongLeftSetlist();
+
+  // ---- Opening songs and shows ----
+  // A song folder on its own (the open show closes).
+  void loadFolder(const Path& folder);
+  // A song file on its own (the open show stays).
+  void loadSongURL(const Path& file);
+  void openSongFolder(const Path& folder, int64_t atFrame);
+  void openSongFile(const Path& file);
+  // A setlist file, or a show folder holding one; its first entry current.
+  void loadSetlist(const Path& url);
+  // Makes entry `index` current at `atFrame`; nothing without a show or entry.
+  void reloadEntry(int64_t index, int64_t atFrame);
+  // Loads entry `index` without making it current (the next song).
+  std::shared_ptr<LoadedSong> readEntrySong(int64_t index, const TempoMatch& match);
+  // Follows the entries' bookmarks: the moved entries, each with its index
+  // and the entry as it was.
+  std::vector<std::pair<int64_t, SetlistEntry>> resolveEntryBookmarks(
+      Setlist& setlist, const Path& showFolder) const;
+
+  // ---- Saving, discarding, reverting, reopening ----
+  // Writes every song and the setlist it can; throws the first failure.
+  void saveShow();
+  void discardUnsavedChanges();
+  bool canRevert(BackupStore::Point point) const;
+  std::vector<Path> revertShow(BackupStore::Point point);
+  void reopenFromDisk(bool keepingUnsaved, const std::optional<Path>& except);
+  Path currentFileURL(const Path& recorded) const;
+
+  // ---- Songs of setlist entries ----
+  // The freshest song of an entry: loaded, held, else read from its file.
+  std::optional<Song> entrySong(int64_t index);
+  std::optional<Song> heldEntrySong(int64_t index) const;
+  std::vector<std::string> entryPartNames(int64_t index);
+  std::optional<CrossfadeLength> entryCrossfade(int64_t index);
+  Song songForSaving() const;
+  struct EntryPlace {
+    Path folder;
+    std::optional<Path> file;
+  };
+  static std::optional<EntryPlace> entrySongPlace(const SetlistEntry& entry,
+                                                  const Path& showFolder);
+  void convertLegacyCrossfades();
+
   // ---- Nested opens and their progress ----
   void beginOpen(const std::string& title, bool eager);
   void endOpen();
@@ -135,8 +209,34 @@ class EngineSongs : public EngineCollaborator {
   void setSetlist(std::optional<Setlist> setlist);
 
  private:
+  struct CachedSong {
+    Clock::TimePoint stamp;
+    int64_t size = -1;
+    Song song;
+  };
+  struct CachedNames {
+    Clock::TimePoint stamp;
+    std::vector<std::string> names;
+  };
+
   void autosaveFired();
   void cancelAutosave();
+  void cancelSetlistSave();
+  // Reads a song file; a newer schema passes, anything else becomes
+  // "Could not read <file>: <reason>".
+  static Song readSong(const Path& file);
+  // Installs `song` in a nested open titled by its name.
+  void installNested(Song song, const Path& folder, const std::optional<Path>& url,
+                     int64_t frame, std::optional<int64_t> entryIndex,
+                     std::optional<HeldSong> held);
+  std::optional<HeldSong> takeHeld(const Path& folder);
+  std::optional<Uuid> entryIDAt(const Setlist& setlist, std::optional<int64_t> index) const;
+  std::string entryTitle(const SetlistEntry& entry) const { return entry.displayTitle(); }
+
+  std::map<std::string, CachedSong> entrySongCache_;
+  std::map<std::string, CachedNames> partNamesCache_;
+  std::optional<MainQueue::TimerId> setlistSaveTimer_;
+  std::optional<MainQueue::TimerId> layoutsWriteTimer_;
 
   std::optional<Path> conversionFolder_;
   std::unique_ptr<BackupStore> backups_;

@@ -52,6 +52,23 @@ struct LeftSetlist {
   bool operator==(const LeftSetlist&) const = default;
 };
 
+// The transposition of an entry's song that goes with a setlist undo step.
+struct EntryTranspose {
+  Uuid entry;
+  int64_t from = 0;
+  int64_t to = 0;
+  bool operator==(const EntryTranspose&) const = default;
+};
+
+// One setlist undo (or redo) step: the whole setlist before the change.
+struct SetlistUndoStep {
+  Setlist setlist;
+  std::string name;
+  int64_t serial = 0;
+  std::optional<EntryTranspose> transpose;
+  bool operator==(const SetlistUndoStep&) const = default;
+};
+
 // Every stored value of the engine, grouped by concern, each at its starting
 // value. The engine and its collaborators share one of these on the main
 // thread; objects with threads or callbacks (renderer, streamer, sync, graph)
@@ -160,6 +177,8 @@ struct EngineState {
   bool setlistDirty = false;
   std::optional<Setlist> savedSetlist;
   int64_t entrySongDecodes = 0;
+  std::vector<SetlistUndoStep> setlistUndoSteps;
+  std::vector<SetlistUndoStep> setlistRedoSteps;
   int64_t openDepth = 0;
   std::string openTitle;
   bool openEager = false;

@@ -83,3 +83,39 @@ inline constexpr const char* kAutosaveFailed = "Autosave of '{}' failed: {}";
 inline constexpr const char* kHeldUntilSave = "Unsaved edits of '{}' held until Save";
 
 }  // namespace tavrin::texts::engine
+
+// The show: setlist writes, setlist changes, opening, saving and reverting.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kNoSetlistFile = "No setlist file";
+inline constexpr const char* kSetlistAutosaveFailed = "Setlist autosave failed: {}";
+inline constexpr const char* kLayoutsNotWritten = "Layouts not written: {}";
+inline constexpr const char* kAutosaveOff = "Autosave off: edits wait for File \u25b8 Save";
+inline constexpr const char* kAutosaveOnFailed = "Autosave on: saving failed \u2014 {}";
+inline constexpr const char* kAutosaveOnWritten = "Autosave on: every unsaved edit written";
+inline constexpr const char* kNothingLeft = "nothing (no songs left)";
+inline constexpr const char* kJumpTargetRemoved =
+    "Jump target removed from the setlist: '{}' \u2014 the jump still lands, the song stops at "
+    "its end, then {}";
+inline constexpr const char* kCurrentPlaysOn =
+    "Current song removed from the setlist: '{}' plays on to its end, then {}";
+inline constexpr const char* kCurrentLeftSelected =
+    "Current song removed from the setlist: '{}' \u2014 '{}' selected";
+inline constexpr const char* kCurrentLeftNoSongs =
+    "Current song removed from the setlist: '{}' \u2014 no songs left";
+inline constexpr const char* kSetlistSongs = "Setlist '{}': {} songs";
+inline constexpr const char* kSetlistSongs1 = "Setlist '{}': {} song";
+inline constexpr const char* kSharedSongMoved = "Shared song '{}' moved: found at {} (it was at {})";
+inline constexpr const char* kEntryDoesNotExist = "Setlist entry {} '{}': {} does not exist";
+inline constexpr const char* kNoSetlistEntry = "No setlist entry {}";
+// The first failure of a show save, and how many writes failed after it.
+inline constexpr const char* kSaveFailedMore = "{} (and {} more)";
+inline constexpr const char* kUnsavedEditsDropped = "unsaved edits dropped";
+inline constexpr const char* kRevertedTo = "Reverted to {}: {}";
+inline constexpr const char* kTheLastSave = "the last save";
+inline constexpr const char* kTheShowAsOpened = "the show as it was opened";
+inline constexpr const char* kReopened = "Reopened '{}' from disk";
+inline constexpr const char* kLegacyCrossfade = "Crossfade of '{}': read as {} (it was in seconds)";
+inline constexpr const char* kNone = "none";
+
+}  // namespace tavrin::texts::engine
