@@ -272,10 +272,11 @@ TEST(EngineSongs, DroppingTheNextSongKeepsItsEdits) {
   auto next = songs.loadSong(b, folderB, folderB / "Song B.zuvoror", 1, *context.streamer,
                              std::nullopt, TempoMatch::none());
   context.next = next;
+  songs.setAutosaveEnabled(false);
+  EXPECT_TRUE(rig.logHas("Autosave off: edits wait for File ▸ Save"));
   next->song.countInBars = 2;
   songs.refreshDirty(*next);
   EXPECT_TRUE(rig.engine->state().hasUnsavedChanges);
-  songs.setAutosaveEnabled(false);
 
   EXPECT_EQ(songs.discardNext(), nullptr);
   EXPECT_EQ(context.next, nullptr);
