@@ -41,6 +41,7 @@ TransportStatus EnginePoll::poll() {
     lastSeekStageSeen_ = status.lastStageID;
     engine_.arming().rearm();
   }
+  engine_.songs().pollSongs(status);
   TransportClock clock;
   clock.sampleRate = state_.outputSampleRate;
   clock.isPlaying = status.isPlaying;

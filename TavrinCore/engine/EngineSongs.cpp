@@ -98,6 +98,7 @@ void EngineSongs::install(Song song, const Path& folder, const std::optional<Pat
 
   context_.renderer->attach(context_.streamer.get());
   makeCurrent(loaded);
+  songEndsSeen_ = context_.renderer->readStatus().songEnds;
   context_.renderer->clickGain.store(state_.metronomeEnabled ? state_.metronomeLevel : 0.0f);
   engine_.transport().setStoppedSongFrame(frame);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TavrinCore/engine/EngineCollaborator.h"
+#include "TavrinCore/rig/wire/RigSong.h"
 #include "TavrinCore/platform/MainQueue.h"
 #include "TavrinCore/setlist/BackupStore.h"
 #include "TavrinCore/setlist/Setlist.h"
@@ -187,6 +188,27 @@ class EngineSongs : public EngineCollaborator {
                                                   const Path& showFolder);
   void convertLegacyCrossfades();
 
+  // ---- Restaging and promoting ----
+  // Stages the current song again (new configuration, same place): in place
+  // and seamless while playing. A staging or seek the rings refuse stays
+  // pending for the next poll.
+  void restage(bool discontinuity);
+  // The renderer plays `liveProgram`: that loaded song becomes current.
+  void promoteNextSong(int64_t liveProgram);
+  // Poll duty: promotion and a pending restage.
+  void pollSongs(const TransportStatus& status);
+  int64_t restageLeadFrames() const;
+  void refreshGainsAndRoutes();
+  static std::vector<StemExtraFile> mergeExtraFiles(const std::vector<StemExtraFile>& files,
+                                                    bool keeping,
+                                                    const std::vector<StemExtraFile>& old);
+  // The current song in played time as the satellites draw it.
+  std::optional<RigSong> rigSong() const;
+  Song playedSong(const LoadedSong& loaded) const;
+  std::optional<bool> restageAfterJump() const { return restageAfterJump_; }
+  int64_t restagesInPlace() const { return restagesInPlace_; }
+  int64_t inPlaceRestageTarget() const { return inPlaceRestageTarget_; }
+
   // ---- Nested opens and their progress ----
   void beginOpen(const std::string& title, bool eager);
   void endOpen();
@@ -233,6 +255,20 @@ class EngineSongs : public EngineCollaborator {
   std::optional<Uuid> entryIDAt(const Setlist& setlist, std::optional<int64_t> index) const;
   std::string entryTitle(const SetlistEntry& entry) const { return entry.displayTitle(); }
 
+  struct PendingRestage {
+    int64_t stageID = 0;
+    std::shared_ptr<const TransportConfig> config;
+    int64_t postedAtCallbacks = 0;
+  };
+  // The configuration of the current song for the renderer.
+  std::shared_ptr<const TransportConfig> currentConfig(bool discontinuity);
+
+  std::optional<bool> restageAfterJump_;
+  std::optional<int64_t> restageAfterJumpProgram_;
+  std::optional<PendingRestage> pendingRestage_;
+  int64_t restagesInPlace_ = 0;
+  int64_t songEndsSeen_ = 0;
+  int64_t inPlaceRestageTarget_ = -1;
   std::map<std::string, CachedSong> entrySongCache_;
   std::map<std::string, CachedNames> partNamesCache_;
   std::optional<MainQueue::TimerId> setlistSaveTimer_;

@@ -117,5 +117,9 @@ inline constexpr const char* kTheShowAsOpened = "the show as it was opened";
 inline constexpr const char* kReopened = "Reopened '{}' from disk";
 inline constexpr const char* kLegacyCrossfade = "Crossfade of '{}': read as {} (it was in seconds)";
 inline constexpr const char* kNone = "none";
+inline constexpr const char* kNow = "Now: '{}'";
+inline constexpr const char* kNowSetlistEntry = " (setlist #{})";
+inline constexpr const char* kPluginLoadedDuringJump =
+    "A plug-in of '{}' loaded during the jump: its track is realigned";
 
 }  // namespace tavrin::texts::engine

@@ -6,6 +6,7 @@
 
 #include "TavrinCore/song/SongFile.h"
 #include "engine/SongRig.h"
+#include "TavrinCore/setlist/SetlistFile.h"
 #include "support/RealtimeGuard.h"
 
 namespace tavrin {
@@ -322,6 +323,81 @@ TEST(EngineSongs, AReloadReportsABalancedOpen) {
   reports.clear();
   rig.engine->songs().reloadCurrentSong(0);
   EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// A restage while playing lands in place: every output frame stays the
+// stem frame the playing map puts there, across the switch.
+TEST(EngineSongStage, ARestageWhilePlayingIsSeamless) {
+  SongRig rig;
+  Song song = Song::make(Uuid::random(), "Song A");
+  const std::filesystem::path folder = rig.dir / "Song A";
+  std::filesystem::create_directories(folder);
+  rig.writeSong(song, {Track::make(Uuid::random(), "Drums",
+                                   SongRig::stem(folder, "drums.wav", 0, 96000))});
+  rig.install(song, folder);
+  auto& songs = rig.engine->songs();
+  rig.engine->transport().play(false);
+  std::vector<int64_t> blocks(40, 256);
+  test::Planar out = rig.render(blocks);
+  EXPECT_EQ(songs.restageLeadFrames(), 4800);
+  songs.restage(false);
+  EXPECT_EQ(songs.restagesInPlace(), 1);
+  EXPECT_FALSE(songs.restageAfterJump());
+  const test::Planar more = rig.render(std::vector<int64_t>(100, 256));
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+  for (size_t c = 0; c < out.size(); ++c)
+    out[c].insert(out[c].end(), more[c].begin(), more[c].end());
+  size_t start = 0;
+  while (start < out[0].size() && out[0][start] == 0.0f) ++start;
+  ASSERT_LT(start, 512u);
+  for (size_t at = start; at < out[0].size(); ++at)
+    ASSERT_EQ(out[0][at], test::pulseSample(0, static_cast<int64_t>(at - start), 0)) << at;
+  // The renderer took the restage.
+  EXPECT_GE(rig.engine->renderer().readStatus().lastStageID, 2);
+}
+
+// The next song becomes current once the renderer plays it: the log names
+// it with its entry, the edits of the song that left are written, and the
+// satellites' song follows.
+TEST(EngineSongStage, PromotingTheNextSong) {
+  SongRig rig;
+  auto& songs = rig.engine->songs();
+  EXPECT_FALSE(songs.rigSong());
+  const std::filesystem::path show = rig.dir / "Gig";
+  Setlist setlist;
+  setlist.name = "Gig";
+  for (const char* name : {"Song A", "Song B"}) {
+    Song song = Song::make(Uuid::random(), name);
+    const std::filesystem::path folder = show / name;
+    std::filesystem::create_directories(folder);
+    song.tracks.push_back(TrackNode::track(
+        Track::make(Uuid::random(), "Drums", SongRig::stem(folder, "drums.wav", 0, 48000))));
+    SongFile::save(song, folder / (std::string(name) + ".zuvoror"));
+    setlist.entries.push_back(SetlistEntry::entry(folder, show, SongEnd::continueIntoNext()));
+  }
+  SetlistFile::save(setlist, show / "Gig.zararureze");
+  songs.loadSetlist(show);
+  songs.updateSong([](Song& s) { s.countInBars = 1; });
+  auto next = songs.readEntrySong(1, TempoMatch::none());
+  rig.engine->context().next = next;
+  songs.promoteNextSong(next->program->id);
+  EXPECT_TRUE(rig.logHas("Now: 'Song B' (setlist #2)"));
+  EXPECT_TRUE(rig.logHas("Autosaved 'Song A' to Song A.zuvoror"));
+  EXPECT_EQ(songs.current(), next.get());
+  EXPECT_EQ(rig.engine->context().next, nullptr);
+  EXPECT_EQ(rig.engine->context().opened.size(), 1u);
+  EXPECT_EQ(rig.engine->state().currentEntryIndex, 1);
+  const std::optional<RigSong> rigSong = songs.rigSong();
+  ASSERT_TRUE(rigSong);
+  EXPECT_EQ(rigSong->name, "Song B");
+  EXPECT_EQ(rigSong->index, 1);
+  EXPECT_DOUBLE_EQ(rigSong->lengthSeconds, 1.0);
 }
 
 }  // namespace
