@@ -58,8 +58,7 @@ std::optional<EngineSongs::EntryPlace> EngineSongs::entrySongPlace(const Setlist
   std::error_code error;
   const fs::file_status status = fs::status(url, error);
   if (error || !fs::exists(status)) return std::nullopt;
-  if (fs::is_directory(status))
-    return EntryPlace{url, ShowFiles::songFileChoice(url).chosen};
+  if (fs::is_directory(status)) return EntryPlace{url, ShowFiles::songFileChoice(url).chosen};
   return EntryPlace{url.parent_path(), url};
 }
 
@@ -94,9 +93,9 @@ std::optional<Song> EngineSongs::entrySong(int64_t index) {
   const std::string key = place->file->string();
   // Asked afresh each time, so an edit made on disk is seen at the next call.
   const auto [modified, size] = fileStamp(*place->file);
-  if (auto cached = entrySongCache_.find(key);
-      cached != entrySongCache_.end() && cached->second.stamp == modified &&
-      cached->second.size == size)
+  if (auto cached = entrySongCache_.find(key); cached != entrySongCache_.end() &&
+                                               cached->second.stamp == modified &&
+                                               cached->second.size == size)
     return cached->second.song;
   std::optional<Song> song = decodeSong(*place->file);
   if (!song) {
@@ -128,8 +127,7 @@ std::vector<std::string> EngineSongs::entryPartNames(int64_t index) {
 }
 
 std::optional<CrossfadeLength> EngineSongs::entryCrossfade(int64_t index) {
-  if (!state_.setlist || index < 0 ||
-      index >= static_cast<int64_t>(state_.setlist->entries.size()))
+  if (!state_.setlist || index < 0 || index >= static_cast<int64_t>(state_.setlist->entries.size()))
     return std::nullopt;
   const SetlistEntry& entry = state_.setlist->entries[static_cast<size_t>(index)];
   if (entry.crossfade) return entry.crossfade;
@@ -160,10 +158,9 @@ void EngineSongs::convertLegacyCrossfades() {
     if (!song) continue;
     entry.crossfade = entry.crossfadeLength(&*song);
     entry.legacyCrossfadeSeconds.reset();
-    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kLegacyCrossfade),
-                                   entry.displayTitle(),
-                                   entry.crossfade ? entry.crossfade->label()
-                                                   : std::string(texts::engine::kNone)));
+    context_.appendLog(fmt::format(
+        fmt::runtime(texts::engine::kLegacyCrossfade), entry.displayTitle(),
+        entry.crossfade ? entry.crossfade->label() : std::string(texts::engine::kNone)));
   }
   state_.setlist = converted;
   state_.savedSetlist = converted;

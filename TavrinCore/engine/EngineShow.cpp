@@ -56,10 +56,9 @@ fs::path EngineSongs::storeSetlist() {
   if (!state_.setlist || !state_.setlistURL) throw SongFile::LoadError(T::kNoSetlistFile);
   cancelSetlistSave();
   const Setlist written = *state_.setlist;
-  const Path url = ShowFiles::writeSetlist(written, *state_.setlistURL, backups_.get(),
-                                           [this](const std::string& line) {
-                                             context_.appendLog(line);
-                                           });
+  const Path url =
+      ShowFiles::writeSetlist(written, *state_.setlistURL, backups_.get(),
+                              [this](const std::string& line) { context_.appendLog(line); });
   if (url != *state_.setlistURL) state_.setlistURL = url;
   state_.savedSetlist = written;
   state_.setlistDirty = false;
@@ -140,8 +139,8 @@ void EngineSongs::updateSetlist(const std::optional<std::string>& undo,
   const std::vector<Uuid> oldIDs = entryIDs(before);
   const std::shared_ptr<LoadedSong> current = context_.current;
   const std::shared_ptr<LoadedSong> next = context_.next;
-  const std::optional<Uuid> currentID = current ? entryIDAt(before, current->entryIndex)
-                                                : std::nullopt;
+  const std::optional<Uuid> currentID =
+      current ? entryIDAt(before, current->entryIndex) : std::nullopt;
   const std::optional<Uuid> nextID = next ? entryIDAt(before, next->entryIndex) : std::nullopt;
   const std::optional<Uuid> pendingID = entryIDAt(before, state_.pendingEntryIndex);
   const std::shared_ptr<LoadedSong> jumpTarget = pendingCrossSongTarget();
@@ -184,8 +183,7 @@ void EngineSongs::updateSetlist(const std::optional<std::string>& undo,
       std::string then = T::kNothingLeft;
       if (auto at = indexOf(after, loaded->leftSetlist->continuation))
         then = "'" + entryTitle(after.entries[static_cast<size_t>(*at)]) + "'";
-      context_.appendLog(
-          fmt::format(fmt::runtime(T::kJumpTargetRemoved), loaded->song.name, then));
+      context_.appendLog(fmt::format(fmt::runtime(T::kJumpTargetRemoved), loaded->song.name, then));
     }
   }
   const bool currentRemoved = currentID && (!current || !current->entryIndex);
@@ -265,9 +263,9 @@ void EngineSongs::handleCurrentSongLeftSetlist() {
   if (!current || !current->leftSetlist) return;
   if (state_.setlist) {
     if (auto at = indexOf(*state_.setlist, current->leftSetlist->continuation)) {
-      context_.appendLog(fmt::format(
-          fmt::runtime(T::kCurrentLeftSelected), current->song.name,
-          entryTitle(state_.setlist->entries[static_cast<size_t>(*at)])));
+      context_.appendLog(
+          fmt::format(fmt::runtime(T::kCurrentLeftSelected), current->song.name,
+                      entryTitle(state_.setlist->entries[static_cast<size_t>(*at)])));
       try {
         reloadEntry(*at, 0);
       } catch (const std::exception& error) {
@@ -429,8 +427,8 @@ void EngineSongs::loadSetlist(const Path& url) {
                                  setlist.name, count));
   for (const auto& [index, old] : moved) {
     const SetlistEntry& entry = state_.setlist->entries[static_cast<size_t>(index)];
-    context_.appendLog(fmt::format(fmt::runtime(T::kSharedSongMoved), entryTitle(entry),
-                                   entry.path, old.path));
+    context_.appendLog(
+        fmt::format(fmt::runtime(T::kSharedSongMoved), entryTitle(entry), entry.path, old.path));
     if (state_.savedSetlist && index < static_cast<int64_t>(state_.savedSetlist->entries.size()))
       state_.savedSetlist->entries[static_cast<size_t>(index)] = old;
   }
@@ -577,8 +575,8 @@ void EngineSongs::saveShow() {
     if (loaded != context_.current && loaded->isDirty) store(*loaded);
   for (auto it = state_.heldSongs.begin(); it != state_.heldSongs.end();) {
     const HeldSong& held = it->second;
-    const std::optional<Path> show =
-        held.inShow && state_.setlistURL ? std::optional<Path>(state_.setlistURL->parent_path())
+    const std::optional<Path> show = held.inShow && state_.setlistURL
+                                         ? std::optional<Path>(state_.setlistURL->parent_path())
                                          : std::nullopt;
     try {
       const Path target =
@@ -601,8 +599,7 @@ void EngineSongs::saveShow() {
   }
   refreshUnsavedChanges();
   if (first) {
-    if (more > 0)
-      throw Error(fmt::format(fmt::runtime(T::kSaveFailedMore), *first, more));
+    if (more > 0) throw Error(fmt::format(fmt::runtime(T::kSaveFailedMore), *first, more));
     throw Error(*first);
   }
   backups_->markPoint({BackupStore::Point::saved});
@@ -739,9 +736,8 @@ void EngineSongs::reopenFromDisk(bool keepingUnsaved, const std::optional<Path>&
   } else {
     index = state_.currentEntryIndex.value_or(0);
   }
-  index = std::clamp<int64_t>(index, 0,
-                              std::max<int64_t>(static_cast<int64_t>(setlist.entries.size()) - 1,
-                                                0));
+  index = std::clamp<int64_t>(
+      index, 0, std::max<int64_t>(static_cast<int64_t>(setlist.entries.size()) - 1, 0));
   if (setlist.entries.empty()) loadUntitledSong();
   state_.setlist = setlist;
   if (fromDisk) {

@@ -119,8 +119,8 @@ std::vector<StemExtraFile> EngineSongs::regionFiles(const Track& track, const Pa
       extra.file = openRegionFile(ref.path, folder, plan ? &plan->conform(track) : nullptr);
       files.push_back(std::move(extra));
     } catch (const std::exception& error) {
-      context_.appendLog(fmt::format(fmt::runtime(texts::engine::kOtherTrackFileSilent),
-                                     track.name, ref.path, error.what()));
+      context_.appendLog(fmt::format(fmt::runtime(texts::engine::kOtherTrackFileSilent), track.name,
+                                     ref.path, error.what()));
     }
   }
   return files;
@@ -174,12 +174,11 @@ std::shared_ptr<LoadedSong> EngineSongs::loadSong(const Song& input, const Path&
   for (size_t i = 0; i < count; ++i) {
     Track track = tracks[i].track;
     const std::string displayPath = tracks[i].displayPath();
-    reportOpenStep(fmt::format(fmt::runtime(texts::engine::kTrackStep), prefix, track.name, i + 1,
-                               count),
-                   kOpenLower + static_cast<double>(i) / static_cast<double>(std::max<size_t>(
-                                                            count, 1)) *
-                                    (kOpenUpper - kOpenLower),
-                   false);
+    reportOpenStep(
+        fmt::format(fmt::runtime(texts::engine::kTrackStep), prefix, track.name, i + 1, count),
+        kOpenLower + static_cast<double>(i) / static_cast<double>(std::max<size_t>(count, 1)) *
+                         (kOpenUpper - kOpenLower),
+        false);
     fs::path fileURL;
     std::shared_ptr<StemFile> own;
     try {
@@ -209,14 +208,13 @@ std::shared_ptr<LoadedSong> EngineSongs::loadSong(const Song& input, const Path&
     if (fileRate != rate) {
       const fs::path conversionFolder = makeConversionFolder();
       const std::string trackName = track.name;
-      const fs::path convertedPath = StemStreamer::convertedFile(
-          fileURL, rate, conversionFolder, [&](double progress) {
-            reportOpenStep(
-                fmt::format(fmt::runtime(texts::engine::kConvertingStep), prefix, trackName,
-                            wholeHz(fileRate), wholeHz(rate), i + 1, count),
-                kOpenLower + (progress + static_cast<double>(i)) / static_cast<double>(count) *
-                                 (kOpenUpper - kOpenLower),
-                true);
+      const fs::path convertedPath =
+          StemStreamer::convertedFile(fileURL, rate, conversionFolder, [&](double progress) {
+            reportOpenStep(fmt::format(fmt::runtime(texts::engine::kConvertingStep), prefix,
+                                       trackName, wholeHz(fileRate), wholeHz(rate), i + 1, count),
+                           kOpenLower + (progress + static_cast<double>(i)) /
+                                            static_cast<double>(count) * (kOpenUpper - kOpenLower),
+                           true);
           });
       streamed = std::make_shared<StemFile>(convertedPath);
       ++converted;
@@ -249,8 +247,8 @@ std::shared_ptr<LoadedSong> EngineSongs::loadSong(const Song& input, const Path&
       source.extras = regionFiles(layout, track, folder, {}, live);
       std::vector<std::string> keys;
       for (const auto& extra : source.extras) keys.push_back(extra.path);
-      source.placements = RegionPlan::placements(layout.regions, rate, length, keys,
-                                                 layout.own.key, track.isCleared);
+      source.placements = RegionPlan::placements(layout.regions, rate, length, keys, layout.own.key,
+                                                 track.isCleared);
       ownKeys.push_back(layout.own.key);
     } else {
       source.extras = regionFiles(track, folder, {}, nullptr);

@@ -42,9 +42,9 @@ std::shared_ptr<const TransportConfig> EngineSongs::currentConfig(bool discontin
   fields.ltcLevel = static_cast<float>(ltc.level);
   fields.ltcOffsetSeconds = ltc.offsetMs / 1000.0;
   fields.ltcChannel =
-      ltc.channel < 0 ? 0
-                      : std::min<int64_t>(ltc.channel,
-                                          std::max<int64_t>(state_.graphOutputChannels, 2) - 1);
+      ltc.channel < 0
+          ? 0
+          : std::min<int64_t>(ltc.channel, std::max<int64_t>(state_.graphOutputChannels, 2) - 1);
   fields.discontinuity = discontinuity;
   const int64_t end = played.endFrame(rate, loaded.longestFrames);
   std::vector<std::vector<GainPiece>> tracks;
@@ -76,9 +76,8 @@ void EngineSongs::restage(bool discontinuity) {
   }
   const std::shared_ptr<const TransportConfig> config = currentConfig(discontinuity);
   if (!status.isPlaying) {
-    const std::optional<int64_t> stageID =
-        context_.streamer->stage(0, *current->program, engine_.transport().currentSongFrame(),
-                                 config);
+    const std::optional<int64_t> stageID = context_.streamer->stage(
+        0, *current->program, engine_.transport().currentSongFrame(), config);
     // A staging the reader's ring refused is tried again at the next poll.
     if (!stageID) {
       deferTo();

@@ -39,10 +39,9 @@ fs::path EngineSongs::storeSong(LoadedSong& loaded, const std::optional<Song>& s
 
 fs::path EngineSongs::writeSongFile(const Song& song, const Path& folder,
                                     const std::optional<Path>& current, bool inShow) {
-  const Path target =
-      ShowFiles::writeSong(song, folder, current, inShow ? showFolder() : std::nullopt,
-                           backups_.get(),
-                           [this](const std::string& line) { context_.appendLog(line); });
+  const Path target = ShowFiles::writeSong(
+      song, folder, current, inShow ? showFolder() : std::nullopt, backups_.get(),
+      [this](const std::string& line) { context_.appendLog(line); });
   if (current && *current != target) repointEntries(*current, target);
   return target;
 }
@@ -92,8 +91,8 @@ void EngineSongs::autosaveCurrentSong(LoadedSong& loaded) {
                                    target.filename().string()));
   } catch (const std::exception& error) {
     // The edits stay unsaved and are tried again at the next save.
-    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kAutosaveFailed),
-                                   loaded.song.name, error.what()));
+    context_.appendLog(
+        fmt::format(fmt::runtime(texts::engine::kAutosaveFailed), loaded.song.name, error.what()));
   }
   refreshUnsavedChanges();
 }
@@ -133,8 +132,8 @@ void EngineSongs::storeUnsavedSongs(bool forceCurrent) {
     const auto first = state_.heldSongs.begin();
     const HeldSong& held = first->second;
     const Path folder = first->first;
-    const std::optional<Path> show =
-        held.inShow && state_.setlistURL ? std::optional<Path>(state_.setlistURL->parent_path())
+    const std::optional<Path> show = held.inShow && state_.setlistURL
+                                         ? std::optional<Path>(state_.setlistURL->parent_path())
                                          : std::nullopt;
     const std::optional<Path> old = held.url;
     const Path target =

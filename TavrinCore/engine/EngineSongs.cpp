@@ -37,7 +37,8 @@ std::string folderKey(const fs::path& folder) {
 // Backups of a new engine: one a minute per document, the newest fifty kept.
 EngineSongs::EngineSongs(MultitrackEngine& engine, EngineContext& context)
     : EngineCollaborator(engine, context),
-      backups_(std::make_unique<BackupStore>(60.0, 50, SystemClock::shared(), TimeZone::current())) {
+      backups_(
+          std::make_unique<BackupStore>(60.0, 50, SystemClock::shared(), TimeZone::current())) {
   // A full disk or a size limit fails one write; it never ends the show.
   ignoreFileSizeSignal();
 }
@@ -112,19 +113,18 @@ void EngineSongs::install(Song song, const Path& folder, const std::optional<Pat
   }
   engine_.transport().stageSeek(*loaded, frame);
 
-  const std::string source =
-      loaded->url ? fmt::format(fmt::runtime(texts::engine::kLoadedFromSong),
-                                loaded->url->filename().string())
-                  : fmt::format(fmt::runtime(texts::engine::kLoadedFromFolder),
-                                loaded->folder.filename().string());
+  const std::string source = loaded->url
+                                 ? fmt::format(fmt::runtime(texts::engine::kLoadedFromSong),
+                                               loaded->url->filename().string())
+                                 : fmt::format(fmt::runtime(texts::engine::kLoadedFromFolder),
+                                               loaded->folder.filename().string());
   std::string suffix;
   if (state_.graphOutputChannels < state_.deviceTotalOutputChannels)
     suffix = fmt::format(fmt::runtime(texts::engine::kFirstStreamOnly),
                          state_.deviceTotalOutputChannels);
-  context_.appendLog(fmt::format(
-      fmt::runtime(texts::engine::kLoadedTracks), loaded->infos.size(), source,
-      timemath::roundedInt64(state_.outputSampleRate), state_.ioBufferFrames,
-      state_.graphOutputChannels, suffix));
+  context_.appendLog(fmt::format(fmt::runtime(texts::engine::kLoadedTracks), loaded->infos.size(),
+                                 source, timemath::roundedInt64(state_.outputSampleRate),
+                                 state_.ioBufferFrames, state_.graphOutputChannels, suffix));
   engine_.arming().rearm();
   refreshUnsavedChanges();
 }
@@ -209,8 +209,7 @@ void EngineSongs::unloadSongs() {
 std::vector<std::shared_ptr<LoadedSong>> EngineSongs::loadedSongs() const {
   std::vector<std::shared_ptr<LoadedSong>> songs;
   for (const auto& [key, loaded] : context_.opened) songs.push_back(loaded);
-  if (context_.current &&
-      std::find(songs.begin(), songs.end(), context_.current) == songs.end())
+  if (context_.current && std::find(songs.begin(), songs.end(), context_.current) == songs.end())
     songs.push_back(context_.current);
   return songs;
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "TavrinCore/engine/EngineCollaborator.h"
-#include "TavrinCore/rig/wire/RigSong.h"
 #include "TavrinCore/platform/MainQueue.h"
+#include "TavrinCore/rig/wire/RigSong.h"
 #include "TavrinCore/setlist/BackupStore.h"
 #include "TavrinCore/setlist/Setlist.h"
 #include "TavrinCore/timebase/CrossfadeLength.h"
@@ -44,8 +44,7 @@ class EngineSongs : public EngineCollaborator {
                const TempoMatch& match);
   // Puts a song on stage from its folder; a song without playable tracks
   // gets one track per audio stem of the folder (the default song's tracks).
-  void installSong(Song song, const Path& folder,
-                   std::optional<int64_t> entryIndex = std::nullopt);
+  void installSong(Song song, const Path& folder, std::optional<int64_t> entryIndex = std::nullopt);
   // Re-installs the current song in place at `frame`; nothing without one.
   void reloadCurrentSong(int64_t frame);
   // Leaves every loaded song and shows an empty untitled song.
@@ -161,8 +160,8 @@ class EngineSongs : public EngineCollaborator {
   std::shared_ptr<LoadedSong> readEntrySong(int64_t index, const TempoMatch& match);
   // Follows the entries' bookmarks: the moved entries, each with its index
   // and the entry as it was.
-  std::vector<std::pair<int64_t, SetlistEntry>> resolveEntryBookmarks(
-      Setlist& setlist, const Path& showFolder) const;
+  std::vector<std::pair<int64_t, SetlistEntry>> resolveEntryBookmarks(Setlist& setlist,
+                                                                      const Path& showFolder) const;
 
   // ---- Saving, discarding, reverting, reopening ----
   // Writes every song and the setlist it can; throws the first failure.
@@ -248,9 +247,8 @@ class EngineSongs : public EngineCollaborator {
   // "Could not read <file>: <reason>".
   static Song readSong(const Path& file);
   // Installs `song` in a nested open titled by its name.
-  void installNested(Song song, const Path& folder, const std::optional<Path>& url,
-                     int64_t frame, std::optional<int64_t> entryIndex,
-                     std::optional<HeldSong> held);
+  void installNested(Song song, const Path& folder, const std::optional<Path>& url, int64_t frame,
+                     std::optional<int64_t> entryIndex, std::optional<HeldSong> held);
   std::optional<HeldSong> takeHeld(const Path& folder);
   std::optional<Uuid> entryIDAt(const Setlist& setlist, std::optional<int64_t> index) const;
   std::string entryTitle(const SetlistEntry& entry) const { return entry.displayTitle(); }

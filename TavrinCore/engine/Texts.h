@@ -105,7 +105,8 @@ inline constexpr const char* kCurrentLeftNoSongs =
     "Current song removed from the setlist: '{}' \u2014 no songs left";
 inline constexpr const char* kSetlistSongs = "Setlist '{}': {} songs";
 inline constexpr const char* kSetlistSongs1 = "Setlist '{}': {} song";
-inline constexpr const char* kSharedSongMoved = "Shared song '{}' moved: found at {} (it was at {})";
+inline constexpr const char* kSharedSongMoved =
+    "Shared song '{}' moved: found at {} (it was at {})";
 inline constexpr const char* kEntryDoesNotExist = "Setlist entry {} '{}': {} does not exist";
 inline constexpr const char* kNoSetlistEntry = "No setlist entry {}";
 // The first failure of a show save, and how many writes failed after it.

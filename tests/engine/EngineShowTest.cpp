@@ -31,8 +31,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& item : fs::recursive_directory_iterator(folder)) {
     const std::string relative = fs::relative(item.path(), folder).string();
-    if (relative.starts_with("Backups") || relative.find("/Backups") != std::string::npos)
-      continue;
+    if (relative.starts_with("Backups") || relative.find("/Backups") != std::string::npos) continue;
     if (item.is_regular_file()) files[relative] = fileText(item.path());
   }
   return files;
@@ -49,7 +48,8 @@ struct ShowRig : SongRig {
     Setlist setlist;
     setlist.name = "Gig";
     for (int i = 0; i < songs; ++i) {
-      const fs::path folder = songFolder(show, std::string("Song ") + static_cast<char>('A' + i), i);
+      const fs::path folder =
+          songFolder(show, std::string("Song ") + static_cast<char>('A' + i), i);
       setlist.entries.push_back(SetlistEntry::entry(folder, show, SongEnd::stop()));
     }
     SetlistFile::save(setlist, setlistFile);
@@ -214,9 +214,9 @@ TEST(EngineShow, SaveWritesWhatItCanWhenAFolderVanished) {
     songs.saveShow();
     FAIL() << "saved into a vanished folder";
   } catch (const std::exception& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Could not write \"" + (rig.show / "Song B" / "Song B.zuvoror").string() +
-                  "\": No such file or directory");
+    EXPECT_EQ(std::string(error.what()), "Could not write \"" +
+                                             (rig.show / "Song B" / "Song B.zuvoror").string() +
+                                             "\": No such file or directory");
   }
   EXPECT_FALSE(fs::exists(rig.show / "Song B"));
   EXPECT_EQ(SongFile::load(rig.show / "Song A" / "Song A.zuvoror").countInBars, 3);
@@ -284,8 +284,8 @@ TEST(EngineShow, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     songs.updateSong([](Song& s) { s.countInBars = 2; });
     songs.flushPendingSaves();
-    const std::string expected = "Autosave of 'Song A' failed: Could not write \"" +
-                                 file.string() + "\": File too large";
+    const std::string expected =
+        "Autosave of 'Song A' failed: Could not write \"" + file.string() + "\": File too large";
     const bool failed = rig.logHas(expected);
     _exit(failed && songs.current()->isDirty ? 0 : 1);
   }
@@ -294,6 +294,44 @@ TEST(EngineShow, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(fileText(file), before);
+}
+
+// A held song taken out to load its entry goes back when the load fails;
+// a new show whose first entry cannot be made current leaves no old song
+// standing for one of its entries.
+TEST(EngineShow, FailedLoadsLoseNeitherHeldEditsNorEntries) {
+  ShowRig rig(2);
+  auto& songs = rig.engine->songs();
+  songs.setAutosaveEnabled(false);
+  songs.loadSetlist(rig.setlistFile);
+  songs.updateSong([](Song& s) { s.countInBars = 2; });
+  songs.reloadEntry(1, 0);
+  ASSERT_EQ(rig.engine->state().heldSongs.size(), 1u);
+  fs::remove(rig.show / "Song A" / "drums.wav");
+  EXPECT_THROW(songs.reloadEntry(0, 0), SongFile::LoadError);
+  ASSERT_EQ(rig.engine->state().heldSongs.size(), 1u);
+  EXPECT_EQ(rig.engine->state().heldSongs.begin()->second.song.countInBars, 2);
+  EXPECT_TRUE(rig.engine->state().hasUnsavedChanges);
+  EXPECT_EQ(rig.engine->state().openDepth, 0);
+
+  // Another show whose first song is missing.
+  SongRig::stem(rig.show / "Song A", "drums.wav", 0, 4800);
+  songs.reloadEntry(0, 0);
+  ASSERT_EQ(rig.engine->state().currentEntryIndex, 0);
+  const fs::path other = rig.dir / "Other";
+  fs::create_directories(other);
+  Setlist setlist;
+  setlist.name = "Other";
+  SetlistEntry missing;
+  missing.path = "Gone";
+  setlist.entries.push_back(missing);
+  SetlistFile::save(setlist, other / "Other.zararureze");
+  EXPECT_THROW(songs.loadSetlist(other), SongFile::LoadError);
+  EXPECT_EQ(rig.engine->state().setlist->name, "Other");
+  EXPECT_FALSE(rig.engine->state().currentEntryIndex);
+  ASSERT_TRUE(songs.current());
+  EXPECT_FALSE(songs.current()->entryIndex);
+  EXPECT_FALSE(songs.entrySong(0));
 }
 
 }  // namespace

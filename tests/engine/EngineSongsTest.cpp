@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "TavrinCore/setlist/SetlistFile.h"
 #include "TavrinCore/song/SongFile.h"
 #include "engine/SongRig.h"
-#include "TavrinCore/setlist/SetlistFile.h"
 #include "support/RealtimeGuard.h"
 
 namespace tavrin {
@@ -111,8 +111,7 @@ TEST(EngineSongs, WrongReferencesAreCorrectedAndAMissingFileFailsTheLoad) {
     rig.install(broken, brokenFolder);
     FAIL() << "loaded a song whose track file is missing";
   } catch (const SongFile::LoadError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("Track 'Band / Gone': cannot open gone.wav (", 0),
-              0u)
+    EXPECT_EQ(std::string(error.what()).rfind("Track 'Band / Gone': cannot open gone.wav (", 0), 0u)
         << error.what();
   }
   EXPECT_FALSE(rig.engine->songs().hasSong());
@@ -225,8 +224,7 @@ TEST(EngineSongs, AutosaveIntoAVanishedFolderFailsAndKeepsTheEdits) {
   std::filesystem::remove_all(folder);
   rig.queue.advance(rig.clock, 2.0);
   EXPECT_TRUE(rig.logHas("Autosave of 'Song B' failed: Could not write \"" +
-                         (folder / "Song B.zuvoror").string() +
-                         "\": No such file or directory"));
+                         (folder / "Song B.zuvoror").string() + "\": No such file or directory"));
   EXPECT_TRUE(rig.engine->songs().current()->isDirty);
   EXPECT_TRUE(rig.engine->state().hasUnsavedChanges);
   EXPECT_FALSE(std::filesystem::exists(folder));
@@ -338,8 +336,8 @@ TEST(EngineSongStage, ARestageWhilePlayingIsSeamless) {
   Song song = Song::make(Uuid::random(), "Song A");
   const std::filesystem::path folder = rig.dir / "Song A";
   std::filesystem::create_directories(folder);
-  rig.writeSong(song, {Track::make(Uuid::random(), "Drums",
-                                   SongRig::stem(folder, "drums.wav", 0, 96000))});
+  rig.writeSong(
+      song, {Track::make(Uuid::random(), "Drums", SongRig::stem(folder, "drums.wav", 0, 96000))});
   rig.install(song, folder);
   auto& songs = rig.engine->songs();
   rig.engine->transport().play(false);

@@ -38,8 +38,8 @@ struct SongRig {
   // A stereo pulse stem `k` of `frames` frames at `rate` in the folder.
   static AudioFileRef stem(const std::filesystem::path& folder, const std::string& name, int k,
                            int64_t frames, double rate = kRate, int fileChannels = 2) {
-    writePulseFile(folder / name, AudioContainer::wav, AudioSampleFormat::pcm24, rate,
-                   fileChannels, frames, k);
+    writePulseFile(folder / name, AudioContainer::wav, AudioSampleFormat::pcm24, rate, fileChannels,
+                   frames, k);
     return AudioFileRef{name, rate, frames, fileChannels};
   }
 
@@ -59,8 +59,8 @@ struct SongRig {
 
   void install(const Song& song, const std::filesystem::path& folder,
                std::optional<int64_t> entry = std::nullopt) {
-    engine->songs().install(song, folder, folder / (song.name + ".zuvoror"), 0, entry,
-                            std::nullopt, false, TempoMatch::none());
+    engine->songs().install(song, folder, folder / (song.name + ".zuvoror"), 0, entry, std::nullopt,
+                            false, TempoMatch::none());
   }
 
   Planar render(const std::vector<int64_t>& blocks) {
