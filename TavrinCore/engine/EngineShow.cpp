@@ -158,6 +158,7 @@ void EngineSongs::updateSetlist(const std::optional<std::string>& undo,
   Setlist working = before;
   change(working);
   state_.setlist = working;
+  forgetMatches();
   const Setlist& after = *state_.setlist;
 
   if (current) current->entryIndex = indexOf(after, currentID);
@@ -408,6 +409,7 @@ void EngineSongs::loadSetlist(const Path& url) {
       resolveEntryBookmarks(setlist, file.parent_path());
   if (setlist.entries.empty()) loadUntitledSong();
   cancelSetlistSave();
+  forgetMatches();
   state_.setlist = setlist;
   state_.savedSetlist = setlist;
   state_.setlistDirty = false;
@@ -739,6 +741,7 @@ void EngineSongs::reopenFromDisk(bool keepingUnsaved, const std::optional<Path>&
   index = std::clamp<int64_t>(
       index, 0, std::max<int64_t>(static_cast<int64_t>(setlist.entries.size()) - 1, 0));
   if (setlist.entries.empty()) loadUntitledSong();
+  forgetMatches();
   state_.setlist = setlist;
   if (fromDisk) {
     state_.savedSetlist = setlist;

@@ -197,6 +197,9 @@ class EngineSongs : public EngineCollaborator {
   // Poll duty: promotion and a pending restage.
   void pollSongs(const TransportStatus& status);
   int64_t restageLeadFrames() const;
+  // The configuration of the current song for the renderer (a new id each
+  // call); the current song must exist.
+  std::shared_ptr<const TransportConfig> currentConfig(bool discontinuity);
   void refreshGainsAndRoutes();
   static std::vector<StemExtraFile> mergeExtraFiles(const std::vector<StemExtraFile>& files,
                                                     bool keeping,
@@ -207,6 +210,16 @@ class EngineSongs : public EngineCollaborator {
   std::optional<bool> restageAfterJump() const { return restageAfterJump_; }
   int64_t restagesInPlace() const { return restagesInPlace_; }
   int64_t inPlaceRestageTarget() const { return inPlaceRestageTarget_; }
+
+  // ---- Matches and played lengths of entries ----
+  // The planned tempo and key match of an entry (cached per entry).
+  TempoMatch match(std::optional<int64_t> entry);
+  double matchFactor(std::optional<int64_t> entry);
+  // Empties the planned matches (the setlist or an entry's song changed).
+  void forgetMatches();
+  // How long an entry's song lasts as heard in this show; none when its
+  // song cannot be read.
+  std::optional<double> entryPlayedSeconds(int64_t index);
 
   // ---- Nested opens and their progress ----
   void beginOpen(const std::string& title, bool eager);
@@ -258,8 +271,6 @@ class EngineSongs : public EngineCollaborator {
     std::shared_ptr<const TransportConfig> config;
     int64_t postedAtCallbacks = 0;
   };
-  // The configuration of the current song for the renderer.
-  std::shared_ptr<const TransportConfig> currentConfig(bool discontinuity);
 
   std::optional<bool> restageAfterJump_;
   std::optional<int64_t> restageAfterJumpProgram_;
@@ -267,6 +278,7 @@ class EngineSongs : public EngineCollaborator {
   int64_t restagesInPlace_ = 0;
   int64_t songEndsSeen_ = 0;
   int64_t inPlaceRestageTarget_ = -1;
+  std::map<int64_t, TempoMatch> matchFactorCache_;
   std::map<std::string, CachedSong> entrySongCache_;
   std::map<std::string, CachedNames> partNamesCache_;
   std::optional<MainQueue::TimerId> setlistSaveTimer_;

@@ -11,6 +11,7 @@
 
 #include "TavrinCore/engine/UndoClock.h"
 #include "TavrinCore/setlist/SetlistFile.h"
+#include "TavrinCore/song/SongLength.h"
 #include "engine/SongRig.h"
 
 namespace tavrin {
@@ -332,6 +333,33 @@ TEST(EngineShow, FailedLoadsLoseNeitherHeldEditsNorEntries) {
   ASSERT_TRUE(songs.current());
   EXPECT_FALSE(songs.current()->entryIndex);
   EXPECT_FALSE(songs.entrySong(0));
+}
+
+// The planned match of an entry that follows a tempo-matched one, and its
+// played length at the matched tempo.
+TEST(EngineShow, PlannedMatchesAndPlayedLengths) {
+  ShowRig rig(2);
+  const fs::path b = rig.show / "Song B" / "Song B.zuvoror";
+  Song songB = SongFile::load(b);
+  songB.tempoMap = TempoMap({TempoEvent{0, 100.0, std::nullopt, std::nullopt}}, {MeterEvent{}});
+  SongFile::save(songB, b);
+  Setlist setlist = SetlistFile::load(rig.setlistFile);
+  setlist.entries[0].atEnd = SongEnd::continueIntoNext();
+  setlist.entries[0].matchTempo = true;
+  SetlistFile::save(setlist, rig.setlistFile);
+  auto& songs = rig.engine->songs();
+  songs.loadSetlist(rig.setlistFile);
+  EXPECT_DOUBLE_EQ(songs.matchFactor(0), 1.0);
+  EXPECT_NEAR(songs.matchFactor(1), 1.2, 1e-9);
+  const double own = SongLength::playedListedSeconds(songB);
+  ASSERT_TRUE(songs.entryPlayedSeconds(1));
+  EXPECT_NEAR(*songs.entryPlayedSeconds(1), own / 1.2, 1e-6);
+  // Without the match the factor is 1 again (the cache follows the change).
+  songs.updateSetlist("No match", [](Setlist& s) { s.entries[0].matchTempo = false; });
+  EXPECT_DOUBLE_EQ(songs.matchFactor(1), 1.0);
+  // A missing song has no length.
+  fs::remove_all(rig.show / "Song B");
+  EXPECT_FALSE(songs.entryPlayedSeconds(1));
 }
 
 }  // namespace
