@@ -141,10 +141,7 @@ TEST(EngineSongs, AFileAtAnotherRateIsConverted) {
 // when autosave is off, and Save writes what was held.
 TEST(EngineSongs, TheLeavingRuleWritesOrHoldsEdits) {
   SongRig rig;
-  Song song = Song::make(Uuid::random(), "Song A");
-  const std::filesystem::path folder = rig.dir / "Song A";
-  std::filesystem::create_directories(folder);
-  rig.writeSong(song, {track("Drums", SongRig::stem(folder, "drums.wav", 0, 4800))});
+  auto [song, folder] = rig.drumSong("Song A", 0, 4800);
   const std::filesystem::path file = folder / "Song A.zuvoror";
   rig.install(song, folder);
   auto& songs = rig.engine->songs();
@@ -185,10 +182,7 @@ TEST(EngineSongs, TheLeavingRuleWritesOrHoldsEdits) {
 // Edits 1 s apart autosave once, 1.5 s after the last.
 TEST(EngineSongs, AutosaveWaitsForTheLastEdit) {
   SongRig rig;
-  Song song = Song::make(Uuid::random(), "Song A");
-  const std::filesystem::path folder = rig.dir / "Song A";
-  std::filesystem::create_directories(folder);
-  rig.writeSong(song, {track("Drums", SongRig::stem(folder, "drums.wav", 0, 4800))});
+  auto [song, folder] = rig.drumSong("Song A", 0, 4800);
   rig.install(song, folder);
   auto& songs = rig.engine->songs();
   const auto autosaves = [&] {
@@ -215,10 +209,7 @@ TEST(EngineSongs, AutosaveWaitsForTheLastEdit) {
 // reason, the song stays dirty and the folder is not made again.
 TEST(EngineSongs, AutosaveIntoAVanishedFolderFailsAndKeepsTheEdits) {
   SongRig rig;
-  Song song = Song::make(Uuid::random(), "Song B");
-  const std::filesystem::path folder = rig.dir / "Song B";
-  std::filesystem::create_directories(folder);
-  rig.writeSong(song, {track("Drums", SongRig::stem(folder, "drums.wav", 0, 4800))});
+  auto [song, folder] = rig.drumSong("Song B", 0, 4800);
   rig.install(song, folder);
   rig.engine->songs().updateSong([](Song& s) { s.countInBars = 1; });
   std::filesystem::remove_all(folder);
@@ -234,10 +225,7 @@ TEST(EngineSongs, AutosaveIntoAVanishedFolderFailsAndKeepsTheEdits) {
 // leaving song written.
 TEST(EngineSongs, TheUntitledSongLeavesNothingLoaded) {
   SongRig rig;
-  Song song = Song::make(Uuid::random(), "Song A");
-  const std::filesystem::path folder = rig.dir / "Song A";
-  std::filesystem::create_directories(folder);
-  rig.writeSong(song, {track("Drums", SongRig::stem(folder, "drums.wav", 0, 4800))});
+  auto [song, folder] = rig.drumSong("Song A", 0, 4800);
   rig.install(song, folder);
   rig.engine->songs().updateSong([](Song& s) { s.countInBars = 3; });
   rig.engine->songs().loadUntitledSong();
@@ -257,10 +245,7 @@ TEST(EngineSongs, DroppingTheNextSongKeepsItsEdits) {
   auto& songs = rig.engine->songs();
   EXPECT_EQ(songs.discardNext(), nullptr);
 
-  Song a = Song::make(Uuid::random(), "Song A");
-  const std::filesystem::path folderA = rig.dir / "Song A";
-  std::filesystem::create_directories(folderA);
-  rig.writeSong(a, {track("Drums", SongRig::stem(folderA, "drums.wav", 0, 4800))});
+  auto [a, folderA] = rig.drumSong("Song A", 0, 4800);
   rig.install(a, folderA);
 
   Song b = Song::make(Uuid::random(), "Song B");
@@ -296,10 +281,7 @@ TEST(EngineSongs, DroppingTheNextSongKeepsItsEdits) {
 // with its steps; a failing reload ends it too.
 TEST(EngineSongs, AReloadReportsABalancedOpen) {
   SongRig rig;
-  Song song = Song::make(Uuid::random(), "Song A");
-  const std::filesystem::path folder = rig.dir / "Song A";
-  std::filesystem::create_directories(folder);
-  rig.writeSong(song, {track("Drums", SongRig::stem(folder, "drums.wav", 0, 4800))});
+  auto [song, folder] = rig.drumSong("Song A", 0, 4800);
   rig.install(song, folder);
   std::vector<OpenProgress> reports;
   rig.engine->songs().onOpenProgress = [&](const OpenProgress& p) { reports.push_back(p); };

@@ -57,6 +57,17 @@ struct SongRig {
     return songFolder(song);
   }
 
+  // A song "<name>" in its own folder with one stereo pulse stem "Drums"
+  // (stem `k`, `frames` long), written to its song file.
+  std::pair<Song, std::filesystem::path> drumSong(const std::string& name, int k = 0,
+                                                  int64_t frames = 4800) {
+    Song song = Song::make(Uuid::random(), name);
+    const std::filesystem::path folder = dir / name;
+    std::filesystem::create_directories(folder);
+    writeSong(song, {Track::make(Uuid::random(), "Drums", stem(folder, "drums.wav", k, frames))});
+    return {song, folder};
+  }
+
   void install(const Song& song, const std::filesystem::path& folder,
                std::optional<int64_t> entry = std::nullopt) {
     engine->songs().install(song, folder, folder / (song.name + ".zuvoror"), 0, entry, std::nullopt,
