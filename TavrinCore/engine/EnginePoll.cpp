@@ -49,6 +49,7 @@ TransportStatus EnginePoll::poll() {
   }
   engine_.loops().fireMarkerActions(status);
   engine_.loops().countLoopPass(status);
+  engine_.songs().pollSongs(status);
   TransportClock clock;
   clock.sampleRate = state_.outputSampleRate;
   clock.isPlaying = status.isPlaying;
