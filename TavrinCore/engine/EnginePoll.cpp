@@ -50,6 +50,8 @@ TransportStatus EnginePoll::poll() {
   engine_.loops().fireMarkerActions(status);
   engine_.loops().countLoopPass(status);
   engine_.songs().pollSongs(status);
+  engine_.crossfade().releaseArmedFader(status);
+  engine_.setlist().retireFinishedSongs(status);
   TransportClock clock;
   clock.sampleRate = state_.outputSampleRate;
   clock.isPlaying = status.isPlaying;

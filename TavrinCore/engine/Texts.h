@@ -260,3 +260,14 @@ inline constexpr const char* kPluginLoadedDuringJump =
     "A plug-in of '{}' loaded during the jump: its track is realigned";
 
 }  // namespace tavrin::texts::engine
+
+// The crossfade fader.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kFaderHolds = "Crossfade fader holds the X into ";
+inline constexpr const char* kFaderLaunches = "Crossfade fader launches {} on the next line";
+inline constexpr const char* kFaderNextSong = "the next song";
+inline constexpr const char* kFaderParked = "Crossfade fader parked — {:.1f} s after the crossfade";
+inline constexpr const char* kFaderLetGo = "Crossfade fader let go: the X finishes on its own";
+
+}  // namespace tavrin::texts::engine
