@@ -59,6 +59,15 @@ class EngineArming : public EngineCollaborator {
   const std::optional<ArmedEvent>& armedEvent() const { return armedEvent_; }
   int64_t chainFiresSeen() const { return chainFiresSeen_; }
   int64_t armedChainStageID() const { return armedChainStageID_; }
+  // The staging armed as the chain target (program, frame); none when no
+  // chain to another song's staging is armed.
+  const std::optional<std::pair<int64_t, int64_t>>& armedStagingKey() const {
+    return armedStagingKey_;
+  }
+  void clearArmedStaging() {
+    armedStagingKey_.reset();
+    armedChainStageID_ = 0;
+  }
   const std::set<Uuid>& spentPartEnds() const { return spentPartEnds_; }
   // A new pass through the song: part ends may fire again.
   void clearSpentPartEnds() { spentPartEnds_.clear(); }

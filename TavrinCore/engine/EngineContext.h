@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "TavrinCore/platform/midi/MIDISystem.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/TempoMatch.h"
+#include "TavrinCore/song/TrackSlots.h"
 #include "TavrinCore/transport/StemStreamer.h"
 #include "TavrinCore/transport/TransportRenderer.h"
 #include "TavrinCore/warp/WarpPlan.h"
@@ -40,21 +42,38 @@ struct EngineOptions {
   bool guideSynchronous = false;
 };
 
-// A song on stage: its stems registered as one program of the streamer.
+// A loaded song: its tracks registered as one program of the streamer. One
+// object per loaded song, shared between `current`, `next`, `opened` and the
+// retired songs.
 struct LoadedSong {
   Song song;
+  // The song as last read or written; edits are what `song` differs in.
+  Song savedSong;
   std::filesystem::path folder;
   std::optional<std::filesystem::path> url;
   std::shared_ptr<StemProgram> program;
-  std::vector<std::filesystem::path> stems;
+  TrackSlots slots{std::vector<Uuid>{}};
+  std::vector<TrackInfo> infos;
   int64_t longestFrames = 0;
   std::optional<int64_t> entryIndex;
-  // How it is conformed to another tempo and key; none while it plays as
-  // recorded. Its tempo and key match to the song before it.
+  bool isDirty = false;
+  bool pluginStatesDirty = false;
+  bool restageWhenLive = false;
+  std::optional<LeftSetlist> leftSetlist;
   std::optional<WarpPlan> plan;
-  TempoMatch match = TempoMatch::none();
-  // Whether it plays through the live stretcher.
+  TempoMatch match;
   bool live = false;
+  // Per slot: the frames the slot streams at the output rate.
+  std::vector<int64_t> streamFrames;
+  // Per slot: the key of the file the slot plays as its own.
+  std::vector<std::string> ownKeys;
+};
+
+// A song that left by a chain, kept until the renderer is done with it.
+struct RetiredSong {
+  std::shared_ptr<LoadedSong> song;
+  int64_t chainStageID = 0;
+  std::optional<Uuid> entryID;
 };
 
 // What the engine's collaborators share: the clock and queue it was made
@@ -75,6 +94,11 @@ struct EngineContext {
   std::unique_ptr<StemStreamer> streamer;
   // The song the stage shows and plays; none before the first install.
   std::shared_ptr<LoadedSong> current;
+  // The song staged to come after it.
+  std::shared_ptr<LoadedSong> next;
+  // Every loaded song, by its stem program's id.
+  std::map<int64_t, std::shared_ptr<LoadedSong>> opened;
+  std::vector<RetiredSong> retiredSongs;
 
   // Appends a line, then the stem reader's pending errors.
   void appendLog(const std::string& message);

@@ -27,6 +27,9 @@ class EngineGraph : public EngineCollaborator {
   AudioGraph* audioGraph() { return graph_.get(); }
   // Drops the graph: no callback runs the renderer afterwards.
   void teardown();
+  // Stops the output: no callback runs the renderer until startEngine().
+  // The offline graph object stays, so whatever drives it keeps its handle.
+  void stopAudio() { engineRunning_ = false; }
 
  private:
   std::unique_ptr<AudioGraph> graph_;

@@ -49,6 +49,9 @@ TransportStatus EnginePoll::poll() {
   }
   engine_.loops().fireMarkerActions(status);
   engine_.loops().countLoopPass(status);
+  engine_.songs().pollSongs(status);
+  engine_.crossfade().releaseArmedFader(status);
+  engine_.setlist().retireFinishedSongs(status);
   TransportClock clock;
   clock.sampleRate = state_.outputSampleRate;
   clock.isPlaying = status.isPlaying;

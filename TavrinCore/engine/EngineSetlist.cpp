@@ -43,6 +43,12 @@ void EngineSetlist::selectEntry(int64_t index, int64_t atTick) {
 void EngineSetlist::nextSong() {
   if (state_.pendingEntryIndex) {
     selectEntry(*state_.pendingEntryIndex + 1, 0);
+  } else if (context_.current && context_.current->leftSetlist) {
+    // The entry that took the removed one's place follows it, unless it lies
+    // before (the removed entry was the last).
+    const LeftSetlist& note = *context_.current->leftSetlist;
+    if (!note.continuation || note.continuationIsBefore) return;
+    if (const auto index = entryIndex(*note.continuation)) selectEntry(*index, 0);
   } else if (context_.current && context_.current->entryIndex) {
     selectEntry(*context_.current->entryIndex + 1, 0);
   } else {
@@ -53,6 +59,11 @@ void EngineSetlist::nextSong() {
 void EngineSetlist::previousSong() {
   if (state_.pendingEntryIndex) {
     selectEntry(*state_.pendingEntryIndex - 1, 0);
+  } else if (context_.current && context_.current->leftSetlist) {
+    const LeftSetlist& note = *context_.current->leftSetlist;
+    if (!note.continuation) return;
+    if (const auto index = entryIndex(*note.continuation))
+      selectEntry(note.continuationIsBefore ? *index : *index - 1, 0);
   } else if (context_.current && context_.current->entryIndex) {
     selectEntry(*context_.current->entryIndex - 1, 0);
   } else {
@@ -73,6 +84,48 @@ void EngineSetlist::setLiveCrossfade(bool on) {
   }
   engine_.arming().clearArmedEvent();
   engine_.arming().rearm();
+}
+
+bool EngineSetlist::currentSongLeftSetlist() const {
+  return context_.current && context_.current->leftSetlist.has_value();
+}
+
+std::optional<int64_t> EngineSetlist::entryIndex(const Uuid& entryID) const {
+  if (!state_.setlist) return std::nullopt;
+  const auto& entries = state_.setlist->entries;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].id == entryID) return static_cast<int64_t>(i);
+  return std::nullopt;
+}
+
+void EngineSetlist::retireFinishedSongs(const TransportStatus& status) {
+  auto& retired = context_.retiredSongs;
+  if (retired.empty()) return;
+  const auto held = [this](const std::shared_ptr<LoadedSong>& song) {
+    if (!song->program) return false;
+    const auto found = context_.opened.find(song->program->id);
+    return found != context_.opened.end() && found->second == song;
+  };
+  const auto onStage = [this](const std::shared_ptr<LoadedSong>& song) {
+    return song == context_.current || song == context_.next;
+  };
+  // Still heard (its program is live) or still waiting for its chain: stays.
+  const auto finished = [&](const RetiredSong& r) {
+    if (!held(r.song) || onStage(r.song)) return true;
+    return r.song->program->id != status.liveProgram &&
+           status.pendingChainStageID != r.chainStageID;
+  };
+  std::vector<RetiredSong> done;
+  std::vector<RetiredSong> staying;
+  for (RetiredSong& r : retired) (finished(r) ? done : staying).push_back(std::move(r));
+  retired = std::move(staying);
+  for (const RetiredSong& r : done) {
+    const std::shared_ptr<LoadedSong>& song = r.song;
+    if (!held(song) || onStage(song)) continue;
+    if (song->isDirty) engine_.songs().leave(*song);
+    context_.opened.erase(song->program->id);
+    if (context_.streamer) context_.streamer->removeProgram(song->program.get());
+  }
 }
 
 }  // namespace tavrin

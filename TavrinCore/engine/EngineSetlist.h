@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "TavrinCore/engine/EngineCollaborator.h"
+#include "TavrinCore/transport/TransportStatus.h"
 
 namespace tavrin {
 
@@ -23,6 +25,15 @@ class EngineSetlist : public EngineCollaborator {
   bool liveCrossfadeOn() const { return state_.setlist && state_.setlist->liveCrossfade; }
   // Launches into the next song crossfade (on) or cut (off).
   void setLiveCrossfade(bool on);
+  // Whether the current song's setlist entry was removed while it was loaded.
+  bool currentSongLeftSetlist() const;
+  // Poll duty: lets go of the songs that left by a chain or a crossfade once
+  // the renderer no longer plays them (edits saved or held, programs dropped).
+  void retireFinishedSongs(const TransportStatus& status);
+
+ private:
+  // The index of the entry with that id in the setlist, if any.
+  std::optional<int64_t> entryIndex(const Uuid& entryID) const;
 };
 
 }  // namespace tavrin

@@ -21,6 +21,54 @@
 
 namespace tavrin {
 
+// One playable track of a loaded song as the interface shows it; `id` is its
+// slot. Rate, channels and length are the file's own, before any conversion.
+struct TrackInfo {
+  int64_t id = 0;
+  Uuid trackID;
+  std::string name;
+  std::string displayPath;
+  std::filesystem::path url;
+  double sampleRate = 0.0;
+  int64_t channels = 0;
+  int64_t lengthFrames = 0;
+  bool operator==(const TrackInfo&) const = default;
+};
+
+// The unsaved edits of a song that is no longer loaded, kept until Save.
+struct HeldSong {
+  Song song;
+  std::optional<std::filesystem::path> url;
+  Song saved;
+  bool inShow = false;
+  bool operator==(const HeldSong&) const = default;
+};
+
+// Where play goes on when a loaded song's entry was removed from the setlist.
+struct LeftSetlist {
+  std::optional<Uuid> continuation;
+  bool continuationIsBefore = false;
+  std::optional<Uuid> entry;
+  bool operator==(const LeftSetlist&) const = default;
+};
+
+// The transposition of an entry's song that goes with a setlist undo step.
+struct EntryTranspose {
+  Uuid entry;
+  int64_t from = 0;
+  int64_t to = 0;
+  bool operator==(const EntryTranspose&) const = default;
+};
+
+// One setlist undo (or redo) step: the whole setlist before the change.
+struct SetlistUndoStep {
+  Setlist setlist;
+  std::string name;
+  int64_t serial = 0;
+  std::optional<EntryTranspose> transpose;
+  bool operator==(const SetlistUndoStep&) const = default;
+};
+
 // Every stored value of the engine, grouped by concern, each at its starting
 // value. The engine and its collaborators share one of these on the main
 // thread; objects with threads or callbacks (renderer, streamer, sync, graph)
@@ -38,6 +86,7 @@ struct EngineState {
   std::optional<std::filesystem::path> songFolder;
   std::optional<std::filesystem::path> songURL;
   std::vector<TrackRoute> trackRoutes;
+  std::vector<TrackInfo> trackInfos;
   bool isStressRunning = false;
 
   // ---- Output and input devices, graph facts ----
@@ -125,6 +174,20 @@ struct EngineState {
   int64_t cycleLoops = 0;
   int64_t partEndsFired = 0;
   std::optional<int64_t> lastFiniteVampCount;
+
+  // ---- Saving, opening and held edits ----
+  bool autosaveEnabled = true;
+  bool hasUnsavedChanges = false;
+  // Keyed by the song folder's normalised path.
+  std::map<std::string, HeldSong> heldSongs;
+  bool setlistDirty = false;
+  std::optional<Setlist> savedSetlist;
+  int64_t entrySongDecodes = 0;
+  std::vector<SetlistUndoStep> setlistUndoSteps;
+  std::vector<SetlistUndoStep> setlistRedoSteps;
+  int64_t openDepth = 0;
+  std::string openTitle;
+  bool openEager = false;
 
   // ---- Audio graph, renderer and mix ----
   bool tapInstalled = false;

@@ -254,4 +254,45 @@ Path writeSetlist(const Setlist& setlist, const Path& current, BackupStore* back
   return url;
 }
 
+Choice songFileChoice(const Path& folder) {
+  std::vector<Path> candidates;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (SongFile::isSongFile(it->path()) && it->is_regular_file(typeError))
+      candidates.push_back(it->path());
+  }
+  return choice(candidates);
+}
+
+void moveSuperseded(const Choice& choice, const BackupPlace& place, BackupStore& backups,
+                    const Log& log) {
+  if (!choice.chosen) return;
+  const std::string chosen = choice.chosen->filename().string();
+  for (const Path& file : choice.superseded) {
+    const std::string name = file.filename().string();
+    try {
+      const BackupStore::Backup backup = backups.adopt(file, place.root, place.key);
+      std::string where = backup.url.parent_path().string();
+      if (auto inside = relativePath(backup.url.parent_path(), place.root)) where = *inside;
+      if (log) log(fmt::format(fmt::runtime(T::kSupersededMoved), name, chosen, where));
+    } catch (const std::exception& e) {
+      if (log) log(fmt::format(fmt::runtime(T::kSupersededNotMoved), name, chosen, e.what()));
+    }
+  }
+}
+
+std::optional<std::string> relativePath(const Path& file, const Path& folder) {
+  std::error_code ec;
+  Path f = fs::weakly_canonical(file, ec);
+  if (ec) f = standardized(file);
+  Path d = fs::weakly_canonical(folder, ec);
+  if (ec) d = standardized(folder);
+  const std::string fileText = withoutTrailingSlash(f.lexically_normal().string());
+  const std::string folderText = withoutTrailingSlash(d.lexically_normal().string());
+  if (fileText.size() <= folderText.size() + 1 || !fileText.starts_with(folderText + "/"))
+    return std::nullopt;
+  return fileText.substr(folderText.size() + 1);
+}
+
 }  // namespace tavrin::ShowFiles

@@ -79,6 +79,19 @@ Path writeSong(const Song& song, const Path& folder, const std::optional<Path>& 
 Path writeSetlist(const Setlist& setlist, const Path& current, BackupStore* backups,
                   const Log& log);
 
+// The song file of a song folder: its song files (hidden ones never count,
+// so a leftover temporary of an interrupted write is never read), the newest
+// chosen, the others superseded by it.
+Choice songFileChoice(const Path& folder);
+// Moves each superseded file of the choice into the place's backups (noted
+// "superseded", dated by the file's modification date) and logs each move or
+// failure. Never throws.
+void moveSuperseded(const Choice& choice, const BackupPlace& place, BackupStore& backups,
+                    const Log& log);
+// The path of a file below a folder joined with "/" (symbolic links
+// resolved), or none when it does not lie strictly inside it.
+std::optional<std::string> relativePath(const Path& file, const Path& folder);
+
 }  // namespace ShowFiles
 
 }  // namespace tavrin

@@ -13,4 +13,9 @@ inline constexpr const char* kFallbackSongName = "Song";
 inline constexpr const char* kOutsideSongFolder =
     "Could not write {}: it lies outside the song folder {}";
 
+inline constexpr const char* kSupersededMoved =
+    "{} is older than {}: moved into {} (File \u25b8 Revert to Backup\u2026 brings it back)";
+inline constexpr const char* kSupersededNotMoved =
+    "{} is older than {} and could not be moved into Backups: {}";
+
 }  // namespace tavrin::texts::showfiles

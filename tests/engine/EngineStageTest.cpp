@@ -187,10 +187,15 @@ TEST(EngineGuide, ANewSpeechVoiceRebuildsAndTheSameOneDoesNothing) {
 
 Song routedSong() {
   Song song = pulseSong();
+  AudioFileRef stem;
+  stem.path = "Stem.wav";
+  stem.sampleRate = test::kRate;
+  stem.frames = test::StageRig::songFrames;
+  stem.channels = 2;
   song.tracks = {
-      TrackNode::track(Track::make(Uuid::random(), "Keys", AudioFileRef::noFile(), false, false, 0,
+      TrackNode::track(Track::make(Uuid::random(), "Keys", stem, false, false, 0,
                                    OutputRouting::deviceChannels(2, 2))),
-      TrackNode::track(Track::make(Uuid::random(), "Bass", AudioFileRef::noFile(), false, false, 0,
+      TrackNode::track(Track::make(Uuid::random(), "Bass", stem, false, false, 0,
                                    OutputRouting::deviceChannels(8, 2))),
   };
   return song;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "TavrinCore/warp/WarpCache.h"
 #include "engine/StageRig.h"
 
@@ -26,7 +24,8 @@ void fillCache(const Song& song, const std::filesystem::path& folder, double rat
     const auto file = WarpCache::url(folder / render.path, folder, rate, render.conform);
     ASSERT_TRUE(file);
     std::filesystem::create_directories(file->parent_path());
-    std::ofstream(*file) << "render";
+    test::writePulseFile(*file, AudioContainer::wav, AudioSampleFormat::pcm24, rate, 2,
+                         test::StageRig::songFrames, 1);
   }
 }
 
@@ -41,7 +40,8 @@ TEST(EngineWarp, ReadyRendersSwapInWhenTheSongIsSilentOrAtTheStop) {
   rig.engine->warp().warpPrepared(song.id, rig.dir.path() / "elsewhere");
   rig.engine->warp().warpPrepared(Uuid::random(), rig.dir.path());
   EXPECT_EQ(rig.engine->songs().current(), before);
-  EXPECT_FALSE(before->plan);
+  // Without its renders the song plays through the live stretcher.
+  EXPECT_TRUE(before->live);
 
   // Stopped: reopened at once with the plan it wants.
   rig.engine->warp().warpPrepared(song.id, rig.dir.path() / "." / "");
