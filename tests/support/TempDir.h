@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,7 +12,9 @@
 namespace tavrin::test {
 
 // A fresh folder for one test under the build's test-output folder (or the
-// system temporary folder), removed when the test ends.
+// system temporary folder), removed when the test ends. The name carries the
+// test's name, the process and a count, so two folders of one test, or the
+// same test run by two processes at once, never share a folder.
 class TempDir {
  public:
   TempDir() {
@@ -20,6 +25,8 @@ class TempDir {
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
     for (char& c : name)
       if (c == '/') c = '_';
+    static std::atomic<int> made{0};
+    name += "-" + std::to_string(::getpid()) + "-" + std::to_string(made.fetch_add(1));
     path_ = root / "tmp" / name;
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
