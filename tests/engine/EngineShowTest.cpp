@@ -335,6 +335,36 @@ TEST(EngineShow, FailedLoadsLoseNeitherHeldEditsNorEntries) {
   EXPECT_FALSE(songs.entrySong(0));
 }
 
+// A read-only song folder: the autosave fails with the system's reason and
+// the file stays as it was. Root writes anywhere, so the write runs in a
+// child that gave up root.
+TEST(EngineShow, AReadOnlyFolderFailsTheWrite) {
+  ShowRig rig(1);
+  auto& songs = rig.engine->songs();
+  songs.loadSetlist(rig.setlistFile);
+  const fs::path folder = rig.show / "Song A";
+  const fs::path file = folder / "Song A.zuvoror";
+  const std::string before = fileText(file);
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(3);
+    songs.updateSong([](Song& s) { s.countInBars = 2; });
+    songs.flushPendingSaves();
+    const bool failed = rig.logHas("Autosave of 'Song A' failed: Could not write \"" +
+                                   file.string() + "\": Permission denied");
+    _exit(failed && songs.current()->isDirty ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fileText(file), before);
+}
+
 // The planned match of an entry that follows a tempo-matched one, and its
 // played length at the matched tempo.
 TEST(EngineShow, PlannedMatchesAndPlayedLengths) {
