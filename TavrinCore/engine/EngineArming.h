@@ -13,6 +13,11 @@ class EngineArming : public EngineCollaborator {
 
   // Works out what happens next and hands it to the renderer.
   void rearm();
+
+  // Poll duties, filled by the armed events.
+  void handleFiredEvents(const TransportStatus& /*status*/) {}
+  void handleEventStop() {}
+  void fireMarkers(const TransportStatus& /*status*/) {}
 };
 
 }  // namespace tavrin

@@ -38,6 +38,10 @@ struct LoadedSong {
   std::vector<std::filesystem::path> stems;
   int64_t longestFrames = 0;
   std::optional<int64_t> entryIndex;
+  // The renderer's view of this song, built on its first staging and kept
+  // until an edit or a warp change clears it.
+  std::shared_ptr<const TransportConfig> config;
+  bool restageWhenLive = false;
 };
 
 // What the engine's collaborators share: the clock and queue it was made

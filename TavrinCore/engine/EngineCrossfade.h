@@ -9,6 +9,10 @@ class EngineCrossfade : public EngineCollaborator {
  public:
   EngineCrossfade(MultitrackEngine& engine, EngineContext& context)
       : EngineCollaborator(engine, context) {}
+
+  // Poll duties, filled by the crossfades.
+  void updateLiveCrossfade(const TransportStatus& /*status*/) {}
+  void followCrossfadeFader(const TransportStatus& /*status*/) {}
 };
 
 }  // namespace tavrin

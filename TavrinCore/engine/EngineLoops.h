@@ -9,6 +9,9 @@ class EngineLoops : public EngineCollaborator {
  public:
   EngineLoops(MultitrackEngine& engine, EngineContext& context)
       : EngineCollaborator(engine, context) {}
+
+  // Poll duty, filled by the loops.
+  void countLoopPass(const TransportStatus& /*status*/) {}
 };
 
 }  // namespace tavrin

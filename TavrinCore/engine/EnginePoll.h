@@ -1,18 +1,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "TavrinCore/engine/EngineCollaborator.h"
+#include "TavrinCore/engine/EngineSnapshot.h"
 #include "TavrinCore/platform/MainQueue.h"
+#include "TavrinCore/timebase/WarpTime.h"
+#include "TavrinCore/transport/TransportConfig.h"
 
 namespace tavrin {
 
-// The engine's half of the conversation with the renderer: read its status
-// every 0.04 s and follow what moved.
+// The engine's half of the conversation with the renderer: the song's
+// played time, the configuration posted to the renderer, the poll that reads
+// the renderer's status every 0.04 s and follows what moved, and the
+// snapshot of the transport the interface draws from.
 class EnginePoll : public EngineCollaborator {
  public:
   static constexpr double pollInterval = 0.04;
+  // A snapshot's ring read retries while callbacks keep running across it.
+  static constexpr int snapshotRetries = 500;
 
   EnginePoll(MultitrackEngine& engine, EngineContext& context)
       : EngineCollaborator(engine, context) {}
@@ -23,12 +32,53 @@ class EnginePoll : public EngineCollaborator {
   // Runs from the poll timer while a song is current; returns the status it read.
   TransportStatus poll();
   int64_t polls() const { return polls_; }
+  // Publishes the armed marker's and part end's ids from the armed event.
+  void publishArmedIDs(std::optional<Uuid> markerID, std::optional<Uuid> partEndID);
+
+  // ---- Played time of the current song ----
+  WarpTime playedTime() const;
+  double playedRatio() const;
+  const TempoMap& playedMap() const;
+  double longestTrackSeconds() const;
+  int64_t playedFrame(double forSeconds) const;
+  int64_t endFrame() const;
+  double playedEndSeconds() const;
+  double endSeconds() const;
+
+  // ---- The configuration the renderer plays by ----
+  // Builds a configuration of the current song and posts it to the renderer.
+  void postConfig(bool discontinuity);
+  // The configuration of a loaded song, built once and kept in it.
+  std::shared_ptr<const TransportConfig> transportConfig(LoadedSong& song);
+  // Frees the posted configurations the renderer has moved past.
+  void releaseRetiredConfigs();
+  // Frees what the renderer let go: the streamer's leftovers, configurations
+  // and mixes.
+  void housekeep();
+
+  // ---- Snapshot ----
+  // The current song's tracks, one per stem.
+  const std::vector<TrackInfo>& trackInfos() const;
+  Snapshot snapshot();
 
  private:
+  // Fills a configuration from the song used and the engine's outputs.
+  TransportConfig::Fields configFields(const Song& used, const LoadedSong* song,
+                                       bool discontinuity);
+  static bool twoCallbacksPast(int64_t value, const TransportStatus& status) {
+    return value + 1 < status.callbacks;
+  }
+  static bool stillPending(const PendingJump::Request& request, const TransportStatus& status);
+
   std::optional<MainQueue::TimerId> pollTimer_;
   int64_t polls_ = 0;
+  int64_t chainFiresSeen_ = 0;
   int64_t songEndsSeen_ = 0;
   int64_t lastSeekStageSeen_ = 0;
+  int64_t seekCancelsSeen_ = 0;
+  int64_t lateSeekCancelsSeen_ = 0;
+  mutable std::vector<TrackInfo> infos_;
+  mutable std::weak_ptr<LoadedSong> infosFor_;
 };
 
 }  // namespace tavrin

@@ -9,6 +9,9 @@ class EngineSetlist : public EngineCollaborator {
  public:
   EngineSetlist(MultitrackEngine& engine, EngineContext& context)
       : EngineCollaborator(engine, context) {}
+
+  // Poll duty, filled by the setlist.
+  void refreshUpcoming(const TransportStatus& /*status*/) {}
 };
 
 }  // namespace tavrin

@@ -25,6 +25,11 @@ class EngineSongs : public EngineCollaborator {
   // One pass of the stem reader when it runs by hand (EngineOptions).
   void runStemReader();
   void setSetlist(std::optional<Setlist> setlist);
+
+  // Poll duties, filled by song loading.
+  void promoteNextSong(int64_t /*program*/) {}
+  void retireFinishedSongs(const TransportStatus& /*status*/) {}
+  void restage(bool /*discontinuity*/) {}
 };
 
 }  // namespace tavrin

@@ -19,6 +19,9 @@ class EngineStage : public EngineCollaborator {
   void sendStageMessage(const std::string& text, std::optional<Uuid> target,
                         std::optional<int64_t> forBars);
   void clearStageMessage();
+
+  // Poll duty, filled by the sound check.
+  void soundCheckTick(const TransportStatus& /*status*/) {}
 };
 
 }  // namespace tavrin

@@ -9,6 +9,9 @@ class EngineSync : public EngineCollaborator {
  public:
   EngineSync(MultitrackEngine& engine, EngineContext& context)
       : EngineCollaborator(engine, context) {}
+
+  // Poll duty, filled by the timecode plan.
+  void refreshShowTimecode() {}
 };
 
 }  // namespace tavrin

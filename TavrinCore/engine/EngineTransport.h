@@ -44,6 +44,11 @@ class EngineTransport : public EngineCollaborator {
   int64_t callbacksAtLastCommand_ = 0;
   double countInBeatSeconds_ = 0.0;
   bool ringFullLogged_ = false;
+
+  // Poll duties, filled by the playback control.
+  void absorbTransportStatus(const TransportStatus& /*status*/) {}
+  void requantizePendingJump(const PendingJump::Request& /*request*/,
+                             std::shared_ptr<const TransportConfig> /*config*/) {}
 };
 
 }  // namespace tavrin

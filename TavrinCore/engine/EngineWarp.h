@@ -9,6 +9,10 @@ class EngineWarp : public EngineCollaborator {
  public:
   EngineWarp(MultitrackEngine& engine, EngineContext& context)
       : EngineCollaborator(engine, context) {}
+
+  // Poll duties, filled by tempo matching and the tempo fader.
+  void refreshMatchedPlaying(const TransportStatus& /*status*/) {}
+  void letGoTempoFader(const TransportStatus& /*status*/) {}
 };
 
 }  // namespace tavrin

@@ -26,6 +26,7 @@ void MultitrackEngine::start() {
   // The keyboard sound starts enabled but unarmed: silent.
   context_.renderer->keyboard.gain.store(0.0f);
   device_.refreshDeviceInfo();
+  device_.observeDeviceList();
   poll_.startTimer();
 }
 
@@ -36,6 +37,7 @@ MultitrackEngine::~MultitrackEngine() {
 void MultitrackEngine::teardown() {
   // Timers first, so nothing posted afterwards reaches a half-released engine.
   poll_.stopTimer();
+  device_.stopObserving();
   graph_.teardown();
   if (context_.streamer) context_.streamer->stop();
 }
