@@ -45,6 +45,7 @@ class EngineTransport : public EngineCollaborator {
   double countInBeatSeconds_ = 0.0;
   bool ringFullLogged_ = false;
 
+ public:
   // Poll duties, filled by the playback control.
   void absorbTransportStatus(const TransportStatus& /*status*/) {}
   void requantizePendingJump(const PendingJump::Request& /*request*/,
