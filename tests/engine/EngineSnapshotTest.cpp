@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TavrinCore/engine/MultitrackEngine.h"
+#include "engine/QuietDevices.h"
+#include "support/RealtimeGuard.h"
+#include "support/TempDir.h"
+#include "transport/RendererRig.h"
+#include "transport/StemFiles.h"
+
+namespace tavrin {
+namespace {
+
+constexpr int64_t kSongFrames = 192000;  // 4 s at 48 kHz
+
+// An engine on an offline output of 2 channels with one stereo pulse stem of
+// 4 s; the stem reader is run by hand.
+struct SnapshotRig {
+  test::TempDir dir;
+  ManualHostClock clock{1'000'000'000};
+  test::QuietDevices devices{clock};
+  MainQueue queue{clock};
+  std::shared_ptr<MultitrackEngine> engine;
+
+  SnapshotRig() {
+    test::writePulseFile(dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
+                         test::kRate, 2, kSongFrames, 0);
+    EngineOptions options;
+    options.timeOfDay = [] { return std::string("00:00:00.000"); };
+    options.manualStemReader = true;
+    engine = MultitrackEngine::create(clock, queue, options);
+    engine->graph().useOfflineOutput(test::kRate, 2);
+    Song song = Song::make(Uuid::random(), "Pulse");
+    song.countInBars = 0;
+    engine->songs().installSong(song, dir.path(), std::nullopt);
+    engine->songs().runStemReader();
+  }
+};
+
+// Stopped: no track frames, no click or LTC rows, the position from the
+// playhead; the IO buffer is the device's before any callback.
+TEST(EngineSnapshot, StoppedSnapshotHasNoFrames) {
+  SnapshotRig rig;
+  rig.engine->graph().startEngine();
+  const Snapshot snap = rig.engine->poller().snapshot();
+  EXPECT_FALSE(snap.isPlaying);
+  EXPECT_TRUE(snap.engineRunning);
+  ASSERT_EQ(snap.tracks.size(), 1u);
+  EXPECT_EQ(snap.tracks[0].name, "Stem");
+  EXPECT_FALSE(snap.tracks[0].frame);
+  EXPECT_FALSE(snap.metronome);
+  EXPECT_FALSE(snap.ltc);
+  EXPECT_FALSE(snap.maxDeltaFrames);
+  EXPECT_EQ(snap.positionSeconds, 0.0);
+  EXPECT_EQ(snap.endFrame, kSongFrames);
+  EXPECT_EQ(snap.ioBufferFrames, 512);
+  EXPECT_EQ(snap.playedRatio, 1.0);
+  EXPECT_DOUBLE_EQ(rig.engine->poller().longestTrackSeconds(), 4.0);
+  EXPECT_EQ(rig.engine->poller().endFrame(), kSongFrames);
+  EXPECT_EQ(rig.engine->poller().playedFrame(-3.0), 0);
+  EXPECT_EQ(rig.engine->poller().playedFrame(10.0), 480000);
+}
+
+// A thread renders the whole time: every snapshot's track frame, status and
+// click row come from one gap between callbacks, so the track stands exactly
+// where the last callback left the song.
+TEST(EngineSnapshot, ConsistentWhileTheRenderThreadRuns) {
+  SnapshotRig rig;
+  rig.engine->transport().play(false);
+  AudioGraph& graph = *rig.engine->graph().audioGraph();
+  std::atomic<int64_t> rendered{0};
+  std::atomic<bool> stop{false};
+  std::thread render([&] {
+    test::BlockRunner runner(graph, 2);
+    std::vector<float> out;
+    out.reserve(600 * 256 * 2);
+    // At most 3 s of audio: the stem (4 s) never runs out under it.
+    for (int i = 0; i < 560 && !stop.load(); ++i) {
+      runner.run(256, out);
+      rendered.store(i + 1);
+      std::this_thread::yield();
+    }
+  });
+  int64_t playingSnapshots = 0;
+  while (rendered.load() < 560 && playingSnapshots < 200) {
+    rig.engine->songs().runStemReader();
+    const Snapshot snap = rig.engine->poller().snapshot();
+    if (!snap.isPlaying || !snap.maxDeltaFrames) continue;
+    ++playingSnapshots;
+    ASSERT_EQ(*snap.maxDeltaFrames, 0);
+    ASSERT_TRUE(snap.metronome);
+    ASSERT_EQ(snap.tracks[0].frame, snap.metronome->frame);
+    ASSERT_EQ(snap.underrunFrames, 0);
+  }
+  stop.store(true);
+  render.join();
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+  EXPECT_GT(playingSnapshots, 0);
+  const Snapshot last = rig.engine->poller().snapshot();
+  EXPECT_TRUE(last.isPlaying);
+  EXPECT_EQ(last.tracks[0].frame, last.metronome->frame);
+}
+
+// Two posts carry ids n and n + 1; both stay until the renderer took up the
+// second, then the first is let go.
+TEST(EngineSnapshot, PostedConfigurationsLiveUntilTheRendererMovedOn) {
+  SnapshotRig rig;
+  rig.engine->graph().startEngine();
+  const int64_t first = rig.engine->state().nextConfigID;
+  const size_t before = rig.engine->renderer().retainedConfigs();
+  rig.engine->poller().postConfig(true);
+  rig.engine->poller().postConfig(false);
+  EXPECT_EQ(rig.engine->state().nextConfigID, first + 2);
+  EXPECT_EQ(rig.engine->renderer().retainedConfigs(), before + 2);
+  test::BlockRunner runner(*rig.engine->graph().audioGraph(), 2);
+  std::vector<float> out;
+  runner.run(256, out);
+  EXPECT_EQ(rig.engine->renderer().configAck.load(), first + 1);
+  rig.engine->poller().releaseRetiredConfigs();
+  EXPECT_EQ(rig.engine->renderer().retainedConfigs(), 1u);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
+// The renderer writes straight into one buffer per channel; the result is
+// the same as adding its planes into interleaved streams.
+TEST(EngineSnapshot, PlanarDeviceBuffersGetTheSameOutput) {
+  std::vector<std::vector<float>> results;
+  for (bool planar : {false, true}) {
+    test::ThreeStemRig rig;
+    AudioGraph graph(rig.renderer, 6);
+    rig.program->routing[1]->store(OutputRoute::word(2, 2));
+    rig.program->routing[2]->store(OutputRoute::word(4, 2));
+    TransportCommand seek(TransportCommand::Kind::seek);
+    seek.stageID = rig.offer(0, 500);
+    ASSERT_TRUE(rig.renderer.push(seek));
+    ASSERT_TRUE(rig.renderer.push(TransportCommand(TransportCommand::Kind::play)));
+    constexpr uint32_t frames = 700;
+    std::vector<float> result(6 * frames * 3, 0.0f);
+    for (int block = 0; block < 3; ++block) {
+      std::vector<std::vector<float>> data;
+      std::vector<audiodevice::AudioBuffer> buffers;
+      if (planar) {
+        data.assign(6, std::vector<float>(frames, 0.0f));
+        for (auto& d : data) buffers.push_back({1, frames * 4, d.data()});
+      } else {
+        data.assign(1, std::vector<float>(6 * frames, 0.0f));
+        buffers.push_back({6, 6 * frames * 4, data[0].data()});
+      }
+      audiodevice::AudioBufferList list{static_cast<uint32_t>(buffers.size()), buffers.data()};
+      audiodevice::AudioTimeStamp time{static_cast<double>(block * frames), 1000, true};
+      graph.process(nullptr, &list, time, frames);
+      for (uint32_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < 6; ++c)
+          result[(block * frames + f) * 6 + c] =
+              planar ? data[c][f] : data[0][static_cast<size_t>(f) * 6 + c];
+    }
+    results.push_back(result);
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_NE(results[0], std::vector<float>(results[0].size(), 0.0f));
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
+}  // namespace
+}  // namespace tavrin
