@@ -82,8 +82,8 @@ void EngineDevice::selectOutputDevice() {
   const auto device = AudioDeviceControl::device(*state_.outputDeviceUID);
   if (!device) {
     engine_.graph().setOutputDeviceID(0);
-    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kOutputDeviceNotFound),
-                                   *state_.outputDeviceUID));
+    context_.appendLog(
+        fmt::format(fmt::runtime(texts::engine::kOutputDeviceNotFound), *state_.outputDeviceUID));
     return;
   }
   if (engine_.graph().outputDeviceID() == device->deviceID) return;
@@ -130,8 +130,8 @@ void EngineDevice::reloadOnOutputDevice() {
     state_.outputSampleRate = rate;
     reloadCurrentSong(frame(played, rate));
   } catch (const std::exception& error) {
-    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kReloadFailed), state_.deviceName,
-                                   error.what()));
+    context_.appendLog(
+        fmt::format(fmt::runtime(texts::engine::kReloadFailed), state_.deviceName, error.what()));
   }
   endOpen();
 }
@@ -150,7 +150,8 @@ void EngineDevice::reloadCurrentSong(int64_t startFrame) {
   engine_.songs().installSong(kept->song, kept->folder, kept->entryIndex);
   engine_.graph().startEngine();
   engine_.poller().postConfig(true);
-  if (context_.current) engine_.transport().stageSeek(*context_.current, std::max<int64_t>(startFrame, 0));
+  if (context_.current)
+    engine_.transport().stageSeek(*context_.current, std::max<int64_t>(startFrame, 0));
 }
 
 void EngineDevice::checkPinnedDevice() {
@@ -163,8 +164,8 @@ void EngineDevice::checkPinnedDevice() {
   if (present == state_.pinnedDevicePresent) return;
   state_.pinnedDevicePresent = present;
   if (!present) {
-    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kPinnedDeviceGone),
-                                   *state_.outputDeviceUID));
+    context_.appendLog(
+        fmt::format(fmt::runtime(texts::engine::kPinnedDeviceGone), *state_.outputDeviceUID));
     return;
   }
   context_.appendLog(texts::engine::kPinnedDeviceBack);
@@ -212,9 +213,9 @@ void EngineDevice::handleConfigurationChange() {
         fmt::format(fmt::runtime(texts::engine::kRestartFailedAfterChange), error.what()));
   }
   if (succeeded && !state_.isSwitchingRate) {
-    context_.appendLog(fmt::format(
-        fmt::runtime(texts::engine::kConfigurationChanged),
-        static_cast<int64_t>(state_.outputSampleRate), state_.ioBufferFrames, clockOf(played)));
+    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kConfigurationChanged),
+                                   static_cast<int64_t>(state_.outputSampleRate),
+                                   state_.ioBufferFrames, clockOf(played)));
   }
   if (configChangeWaiter) {
     auto waiter = std::move(configChangeWaiter);

@@ -158,10 +158,10 @@ void EngineGraph::startLTCInput() {
     state_.inputDeviceName.clear();
     return;
   }
-  context_.appendLog(fmt::format(
-      fmt::runtime(texts::engine::kLTCChaseInput), state_.inputDeviceName,
-      inputTap_->channelCount(), static_cast<int64_t>(inputTap_->sampleRate()),
-      ltcInputChannel_.load() + 1));
+  context_.appendLog(fmt::format(fmt::runtime(texts::engine::kLTCChaseInput),
+                                 state_.inputDeviceName, inputTap_->channelCount(),
+                                 static_cast<int64_t>(inputTap_->sampleRate()),
+                                 ltcInputChannel_.load() + 1));
 }
 
 bool EngineGraph::configurationChanged() const {

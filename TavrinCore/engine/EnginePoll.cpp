@@ -110,8 +110,8 @@ TransportConfig::Fields EnginePoll::configFields(const Song& used, const LoadedS
     return m.isEnabled && std::holds_alternative<MarkerAction::Midi>(m.action.value);
   });
   if (anyMIDI)
-    f.midiMarkers =
-        std::make_shared<const MIDIMarkerTable>(MIDIMarkerTable::make(used.markers, used.tempoMap, rate));
+    f.midiMarkers = std::make_shared<const MIDIMarkerTable>(
+        MIDIMarkerTable::make(used.markers, used.tempoMap, rate));
   return f;
 }
 
@@ -176,9 +176,8 @@ TransportStatus EnginePoll::poll() {
   engine_.stage().soundCheckTick(status);
   housekeep();
 
-  if (status.liveProgram >= 0 &&
-      (!context_.current || !context_.current->program ||
-       context_.current->program->id != status.liveProgram))
+  if (status.liveProgram >= 0 && (!context_.current || !context_.current->program ||
+                                  context_.current->program->id != status.liveProgram))
     engine_.songs().promoteNextSong(status.liveProgram);
 
   engine_.crossfade().updateLiveCrossfade(status);
@@ -268,7 +267,8 @@ TransportStatus EnginePoll::poll() {
     engine_.arming().rearm();
   }
 
-  if (state_.crossSongJump && twoCallbacksPast(state_.crossSongJump->request.postedAtCallbacks, status) &&
+  if (state_.crossSongJump &&
+      twoCallbacksPast(state_.crossSongJump->request.postedAtCallbacks, status) &&
       !stillPending(state_.crossSongJump->request, status))
     state_.crossSongJump.reset();
 
@@ -288,8 +288,8 @@ TransportStatus EnginePoll::poll() {
   const double rate = state_.outputSampleRate > 0.0 ? state_.outputSampleRate : 1.0;
   const TransportClock& published = state_.transportClock;
   const TempoMap& map = playedMap();
-  const TimecodeDomain& timecode = context_.current ? context_.current->song.timecode
-                                                    : state_.song.timecode;
+  const TimecodeDomain& timecode =
+      context_.current ? context_.current->song.timecode : state_.song.timecode;
   const double anchorSeconds = static_cast<double>(status.anchorSongFrame) / rate;
   // Compared field by field before a copy is made: most polls change nothing.
   if (published.sampleRate != state_.outputSampleRate || published.isPlaying != status.isPlaying ||
@@ -372,8 +372,8 @@ Snapshot EnginePoll::snapshot() {
   if (status.isPlaying) {
     played = clock.anchorSeconds;
     if (clock.isPlaying && clock.sampleRate > 0.0)
-      played += static_cast<double>(std::max<int64_t>(
-                    latest.lastRenderSample - clock.anchorSampleTime, 0)) /
+      played += static_cast<double>(
+                    std::max<int64_t>(latest.lastRenderSample - clock.anchorSampleTime, 0)) /
                 clock.sampleRate;
   } else {
     played = static_cast<double>(engine_.transport().currentSongFrame()) / safeRate;
@@ -431,8 +431,7 @@ Snapshot EnginePoll::snapshot() {
   if (status.isPlaying && !frames.empty()) {
     const int64_t expected =
         ring.anchorSongFrame + (ring.lastRenderSample + ring.lastRenderFrames - ring.anchorSample);
-    snap.maxDeltaFrames =
-        std::max(*highest, expected) - std::min(*lowest, expected);
+    snap.maxDeltaFrames = std::max(*highest, expected) - std::min(*lowest, expected);
     TrackPosition click;
     click.id = TrackPosition::metronomeID;
     click.name = texts::engine::kMetronomeTrack;
@@ -446,8 +445,8 @@ Snapshot EnginePoll::snapshot() {
       TrackPosition code;
       code.id = TrackPosition::ltcID;
       code.name = texts::engine::kLTCTrack;
-      code.frame = timemath::saturatingAdd(
-          expected, timemath::roundedInt64(ltc.offsetMs / 1000.0 * rate));
+      code.frame =
+          timemath::saturatingAdd(expected, timemath::roundedInt64(ltc.offsetMs / 1000.0 * rate));
       code.seconds = static_cast<double>(expected) / safeRate;
       code.gain = static_cast<float>(ltc.level);
       code.isAudible = true;
@@ -464,7 +463,8 @@ Snapshot EnginePoll::snapshot() {
   snap.peakDb = decibels(context_.renderer->peakCurrent.load());
   snap.holdPeakDb = decibels(context_.renderer->peakHold.load());
   if (status.lastFireSample >= 0) snap.triggerLatencyFrames = status.lastFireTriggerLatencyFrames;
-  snap.ioBufferFrames = status.lastRenderFrames >= 1 ? status.lastRenderFrames : state_.ioBufferFrames;
+  snap.ioBufferFrames =
+      status.lastRenderFrames >= 1 ? status.lastRenderFrames : state_.ioBufferFrames;
 
   if (state_.setlist && context_.current && context_.current->entryIndex) {
     const int64_t index = *context_.current->entryIndex;

@@ -96,7 +96,9 @@ struct Snapshot {
   std::optional<LeavingPosition> retiring;
 
   // What the stage shows: the leaving song while a live crossfade runs.
-  double shownPositionSeconds() const { return leaving ? leaving->positionSeconds : positionSeconds; }
+  double shownPositionSeconds() const {
+    return leaving ? leaving->positionSeconds : positionSeconds;
+  }
   int64_t shownTick() const { return leaving ? leaving->tick : tick; }
   std::optional<int64_t> shownEntryIndex() const {
     return leaving ? leaving->entryIndex : currentEntryIndex;

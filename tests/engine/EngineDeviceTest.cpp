@@ -96,7 +96,8 @@ TEST(EngineDevice, GraphAndChannelMapFollowThePinnedDevice) {
     EXPECT_EQ(s.deviceTotalOutputChannels, c.total);
     EXPECT_EQ(s.deviceName, "Stage " + uid);
     std::vector<int32_t> map(static_cast<size_t>(c.total), -1);
-    for (int64_t i = 0; i < std::min(c.graph, c.total); ++i) map[static_cast<size_t>(i)] = int32_t(i);
+    for (int64_t i = 0; i < std::min(c.graph, c.total); ++i)
+      map[static_cast<size_t>(i)] = int32_t(i);
     EXPECT_EQ(rig.engine->graph().outputChannelMap(), map);
     // The graph runs on that device: its cycles reach the renderer.
     rig.clock.advanceNanos(100'000'000);
@@ -208,8 +209,9 @@ TEST(EngineDevice, ReopenedStreamRestartsTheGraph) {
   rig.clock.advanceNanos(50'000'000);
   rig.devices.layer.nullDevice().pump();
   rig.queue.runDue();
-  EXPECT_EQ(logCount(*rig.engine, "Engine configuration changed (device rate 48000 Hz, IO buffer "
-                                  "256 frames). Transport stopped at 00:00.000."),
+  EXPECT_EQ(logCount(*rig.engine,
+                     "Engine configuration changed (device rate 48000 Hz, IO buffer "
+                     "256 frames). Transport stopped at 00:00.000."),
             1);
   EXPECT_TRUE(rig.engine->state().tapInstalled);
   EXPECT_TRUE(rig.engine->graph().isEngineRunning());
@@ -225,8 +227,8 @@ TEST(EngineDevice, ReopenedStreamRestartsTheGraph) {
 TEST(EngineDevice, RateChangeReloadsAtTheSamePlayedSecond) {
   test::TempDir dir;
   constexpr int64_t frames = 12 * 48000;
-  test::writePulseFile(dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24, 48000.0,
-                       2, frames, 0);
+  test::writePulseFile(dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24, 48000.0, 2,
+                       frames, 0);
   DeviceRig rig;
   NullDevice& device = rig.devices.layer.nullDevice();
   Song song = Song::make(Uuid::random(), "Long");
@@ -247,11 +249,12 @@ TEST(EngineDevice, RateChangeReloadsAtTheSamePlayedSecond) {
   const double played = static_cast<double>(at48) / 48000.0;
   EXPECT_EQ(rig.engine->transport().currentSongFrame(), timemath::roundedInt64(played * 44100.0));
   const int64_t millis = timemath::roundedInt64(played * 1000.0);
-  const std::string clock = fmt::format("{:02}:{:02}.{:03}", millis / 60000, (millis / 1000) % 60,
-                                        millis % 1000);
-  EXPECT_EQ(logCount(*rig.engine, "Engine configuration changed (device rate 44100 Hz, IO buffer "
-                                  "512 frames). Transport stopped at " +
-                                      clock + "."),
+  const std::string clock =
+      fmt::format("{:02}:{:02}.{:03}", millis / 60000, (millis / 1000) % 60, millis % 1000);
+  EXPECT_EQ(logCount(*rig.engine,
+                     "Engine configuration changed (device rate 44100 Hz, IO buffer "
+                     "512 frames). Transport stopped at " +
+                         clock + "."),
             1);
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
