@@ -86,12 +86,9 @@ void EngineDevice::selectOutputDevice() {
         fmt::format(fmt::runtime(texts::engine::kOutputDeviceNotFound), *state_.outputDeviceUID));
     return;
   }
+  // Our graph takes any listed device; a device that refuses to run says so
+  // when the graph starts on it.
   if (engine_.graph().outputDeviceID() == device->deviceID) return;
-  if (!AudioDeviceControl::layer().find(device->deviceID)) {
-    context_.appendLog(
-        fmt::format(fmt::runtime(texts::engine::kCouldNotSelectOutput), "device not found"));
-    return;
-  }
   engine_.graph().setOutputDeviceID(device->deviceID);
 }
 

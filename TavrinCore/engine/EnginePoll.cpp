@@ -317,6 +317,57 @@ TransportStatus EnginePoll::poll() {
   return status;
 }
 
+// ---- Published play state ----
+
+std::optional<LoopProgress> EnginePoll::loopProgress() const {
+  if (!vampOn()) return std::nullopt;
+  LoopProgress progress;
+  progress.isRepeat = state_.repeatRange.has_value();
+  progress.count = state_.vampCount;
+  progress.pass = state_.loopEntered ? state_.vampLoops + 1 : 0;
+  return progress;
+}
+
+void EnginePoll::setVampPartID(std::optional<Uuid> partID) {
+  if (partID == state_.vampPartID) return;
+  state_.vampPartID = partID;
+  state_.vampLoops = 0;
+  state_.loopEntered = false;
+}
+
+void EnginePoll::setRepeatRange(std::optional<std::pair<int64_t, int64_t>> range) {
+  if (range == state_.repeatRange) return;
+  state_.repeatRange = range;
+  state_.vampLoops = 0;
+  state_.loopEntered = false;
+}
+
+void EnginePoll::resetSetClock() {
+  if (state_.setStartHostNs == 0) return;
+  state_.setStartHostNs = 0;
+  context_.appendLog(texts::engine::kSetClockReset);
+}
+
+void EnginePoll::expireStageMessage(double atSeconds) {
+  if (!state_.messageExpiry) return;
+  if (!state_.stageMessage || state_.stageMessage->text.empty()) {
+    state_.messageExpiry.reset();
+    return;
+  }
+  const int64_t tick = state_.song.tempoMap.tickAtSeconds(atSeconds);
+  if (state_.song.id == state_.messageExpiry->first && state_.messageExpiry->second > tick) return;
+  state_.messageExpiry.reset();
+  engine_.stage().clearStageMessage();
+}
+
+void EnginePoll::noteSetlistChange(const std::optional<Setlist>& before) {
+  const std::optional<Setlist>& now = state_.setlist;
+  const bool changed =
+      before.has_value() != now.has_value() ||
+      (before && (before->timecode != now->timecode || before->entries != now->entries));
+  if (changed) state_.timecodePlanDirty = true;
+}
+
 // ---- Snapshot ----
 
 const std::vector<TrackInfo>& EnginePoll::trackInfos() const {
@@ -380,6 +431,7 @@ Snapshot EnginePoll::snapshot() {
   }
   const WarpTime warp = playedTime();
   snap.positionSeconds = played * warp.ratio;
+  expireStageMessage(snap.positionSeconds);
 
   // The ring read and the status fields from one gap between two callbacks.
   const std::vector<TrackInfo>& infos = trackInfos();

@@ -8,6 +8,7 @@
 #include "TavrinCore/engine/EngineCollaborator.h"
 #include "TavrinCore/engine/EngineSnapshot.h"
 #include "TavrinCore/platform/MainQueue.h"
+#include "TavrinCore/song/LoopCount.h"
 #include "TavrinCore/timebase/WarpTime.h"
 #include "TavrinCore/transport/TransportConfig.h"
 
@@ -55,6 +56,21 @@ class EnginePoll : public EngineCollaborator {
   // Frees what the renderer let go: the streamer's leftovers, configurations
   // and mixes.
   void housekeep();
+
+  // ---- Published play state ----
+  bool vampOn() const { return state_.vampPartID || state_.repeatRange; }
+  std::optional<LoopProgress> loopProgress() const;
+  // A different loop starts its count afresh; the same one keeps it.
+  void setVampPartID(std::optional<Uuid> partID);
+  void setRepeatRange(std::optional<std::pair<int64_t, int64_t>> range);
+  // Stops the set clock: the next play starts the set.
+  void resetSetClock();
+  // Clears a timed stage message once its tick has passed in its song, or
+  // when another song is on stage.
+  void expireStageMessage(double atSeconds);
+  // After the setlist was replaced: a different timecode plan or entry list
+  // makes the show's timecode plan be worked out again.
+  void noteSetlistChange(const std::optional<Setlist>& before);
 
   // ---- Snapshot ----
   // The current song's tracks, one per stem.

@@ -49,7 +49,6 @@ inline constexpr const char* kIOBufferSet = "IO buffer set to {} frames";
 // Device, graph, configuration and poll.
 namespace tavrin::texts::engine {
 
-inline constexpr const char* kCouldNotSelectOutput = "Could not select output device ({})";
 inline constexpr const char* kOutputDeviceNotFound =
     "Output device {} not found — using the system default";
 inline constexpr const char* kReloadingTitle = "Reloading “{}”";
@@ -70,6 +69,7 @@ inline constexpr const char* kLTCChase = "LTC chase: {}";
 inline constexpr const char* kLTCChaseInput = "LTC chase: input {} ({} inputs at {} Hz), input {}";
 inline constexpr const char* kLateJumpCancel =
     "Cancel Jump: too late — the jump had already happened";
+inline constexpr const char* kSetClockReset = "Set clock reset: the next play starts the set";
 inline constexpr const char* kMetronomeTrack = "Metronome";
 inline constexpr const char* kLTCTrack = "LTC";
 

@@ -81,6 +81,17 @@ void BM_RendererDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_RendererDirect);
 
+// The graph's procedure, once per iteration, on consecutive buffers.
+void runBlocks(benchmark::State& state, AudioGraph& graph, audiodevice::AudioBufferList& list) {
+  int64_t sample = 0;
+  for (auto _ : state) {
+    audiodevice::AudioTimeStamp time{static_cast<double>(sample),
+                                     static_cast<uint64_t>(sample) * 20833, true};
+    graph.process(nullptr, &list, time, kFrames);
+    sample += kFrames;
+  }
+}
+
 // A device that hands one buffer per channel: the renderer writes into them.
 void BM_RenderBlock(benchmark::State& state) {
   TransportRenderer renderer(48000.0);
@@ -90,13 +101,7 @@ void BM_RenderBlock(benchmark::State& state) {
   for (int c = 0; c < kChannels; ++c)
     buffers.push_back({1, static_cast<uint32_t>(kFrames * 4), planes.data() + c * kFrames});
   audiodevice::AudioBufferList list{kChannels, buffers.data()};
-  int64_t sample = 0;
-  for (auto _ : state) {
-    audiodevice::AudioTimeStamp time{static_cast<double>(sample),
-                                     static_cast<uint64_t>(sample) * 20833, true};
-    graph.process(nullptr, &list, time, kFrames);
-    sample += kFrames;
-  }
+  runBlocks(state, graph, list);
 }
 BENCHMARK(BM_RenderBlock);
 
@@ -108,13 +113,7 @@ void BM_RenderBlockInterleaved(benchmark::State& state) {
   audiodevice::AudioBuffer buffer{kChannels, static_cast<uint32_t>(interleaved.size() * 4),
                                   interleaved.data()};
   audiodevice::AudioBufferList list{1, &buffer};
-  int64_t sample = 0;
-  for (auto _ : state) {
-    audiodevice::AudioTimeStamp time{static_cast<double>(sample),
-                                     static_cast<uint64_t>(sample) * 20833, true};
-    graph.process(nullptr, &list, time, kFrames);
-    sample += kFrames;
-  }
+  runBlocks(state, graph, list);
 }
 BENCHMARK(BM_RenderBlockInterleaved);
 

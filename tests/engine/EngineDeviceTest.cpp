@@ -259,6 +259,48 @@ TEST(EngineDevice, RateChangeReloadsAtTheSamePlayedSecond) {
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
+// Pinning another device while a song plays: the song stops, moves to that
+// device's rate at the same played second, under one open report.
+TEST(EngineDevice, PinningAnotherDeviceReloadsTheSongThere) {
+  test::TempDir dir;
+  test::writePulseFile(dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24, 48000.0, 2,
+                       4 * 48000, 0);
+  DeviceRig rig;
+  auto config = deviceConfig("pinned.70", {8});
+  config.id = 70;
+  config.sampleRate = 96000;
+  auto other = rig.devices.layer.addNullDevice(config);
+  std::vector<OpenProgress> seen;
+  rig.engine->context().state.onOpenProgress = [&](const OpenProgress& p) { seen.push_back(p); };
+  Song song = Song::make(Uuid::random(), "Pulse");
+  song.countInBars = 0;
+  rig.engine->songs().installSong(song, dir.path(), std::nullopt);
+  rig.engine->songs().runStemReader();
+  rig.engine->transport().play(false);
+  rig.run(rig.devices.layer.nullDevice(), 1.0);
+  const int64_t at48 = rig.engine->transport().currentSongFrame();
+  EXPECT_GT(at48, 0);
+
+  rig.engine->device().setOutputDevice("pinned.70");
+  EXPECT_FALSE(rig.engine->state().isPlaying);
+  EXPECT_EQ(rig.engine->state().outputSampleRate, 96000.0);
+  EXPECT_EQ(rig.engine->state().graphOutputChannels, 8);
+  EXPECT_EQ(rig.engine->state().deviceName, "Stage pinned.70");
+  EXPECT_EQ(rig.engine->transport().currentSongFrame(), at48 * 2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].kind, OpenProgress::Kind::begin);
+  EXPECT_EQ(seen[0].title, "Reloading “Pulse”");
+  EXPECT_EQ(seen[1].kind, OpenProgress::Kind::end);
+  EXPECT_EQ(rig.engine->state().openDepth, 0);
+  // It plays on the new device.
+  rig.engine->transport().play(false);
+  const int64_t callbacks = rig.engine->renderer().readStatus().callbacks;
+  rig.run(*other, 0.2);
+  EXPECT_GT(rig.engine->renderer().readStatus().callbacks, callbacks);
+  EXPECT_TRUE(rig.engine->renderer().readStatus().isPlaying);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
 // Opens nest: one begin and one end for the outermost, its title kept.
 TEST(EngineDevice, OpenProgressReportsTheOutermostOpen) {
   DeviceRig rig;

@@ -26,6 +26,8 @@ struct SnapshotRig {
   MainQueue queue{clock};
   std::shared_ptr<MultitrackEngine> engine;
 
+  EngineState& state() { return engine->context().state; }
+
   SnapshotRig() {
     test::writePulseFile(dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
                          test::kRate, 2, kSongFrames, 0);
@@ -103,6 +105,122 @@ TEST(EngineSnapshot, ConsistentWhileTheRenderThreadRuns) {
   const Snapshot last = rig.engine->poller().snapshot();
   EXPECT_TRUE(last.isPlaying);
   EXPECT_EQ(last.tracks[0].frame, last.metronome->frame);
+}
+
+// The set clock starts on the first poll that sees playback while a setlist
+// is open, and does not restart while it runs.
+TEST(EngineSnapshot, SetClockStartsOnceWithTheFirstPlayingPoll) {
+  SnapshotRig rig;
+  Setlist setlist;
+  setlist.entries.push_back(SetlistEntry{});
+  rig.engine->songs().setSetlist(setlist);
+  rig.engine->graph().startEngine();
+  test::BlockRunner runner(*rig.engine->graph().audioGraph(), 2);
+  std::vector<float> out;
+  runner.run(256, out);
+  rig.engine->poller().poll();
+  EXPECT_EQ(rig.engine->state().setStartHostNs, 0);
+  rig.engine->transport().play(false);
+  const int64_t afterPlay = rig.engine->state().setStartHostNs;
+  rig.state().setStartHostNs = 0;
+  runner.run(256, out);
+  rig.clock.advanceNanos(5'000'000);
+  rig.engine->poller().poll();
+  EXPECT_EQ(rig.engine->state().setStartHostNs, rig.clock.nowNanos());
+  EXPECT_GT(afterPlay, 0);
+  rig.clock.advanceNanos(5'000'000);
+  runner.run(256, out);
+  rig.engine->poller().poll();
+  EXPECT_EQ(rig.engine->state().setStartHostNs, rig.clock.nowNanos() - 5'000'000);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
+// Loop counts start afresh only for another loop; the set clock resets once;
+// a new entry list marks the timecode plan dirty, a renamed show does not.
+TEST(EngineSnapshot, PublishedPlayStateRules) {
+  SnapshotRig rig;
+  EnginePoll& poll = rig.engine->poller();
+  EngineState& s = rig.state();
+  EXPECT_FALSE(poll.loopProgress());
+  const Uuid part = Uuid::random();
+  poll.setVampPartID(part);
+  s.vampLoops = 2;
+  s.loopEntered = true;
+  s.vampCount = 4;
+  poll.setVampPartID(part);
+  ASSERT_TRUE(poll.loopProgress());
+  EXPECT_EQ(poll.loopProgress()->pass, 3);
+  EXPECT_FALSE(poll.loopProgress()->isRepeat);
+  poll.setVampPartID(std::nullopt);
+  EXPECT_EQ(s.vampLoops, 0);
+  EXPECT_FALSE(s.loopEntered);
+  poll.setRepeatRange(std::make_pair<int64_t, int64_t>(0, 3840));
+  ASSERT_TRUE(poll.loopProgress());
+  EXPECT_TRUE(poll.loopProgress()->isRepeat);
+  EXPECT_EQ(poll.loopProgress()->pass, 0);
+
+  s.setStartHostNs = 77;
+  poll.resetSetClock();
+  poll.resetSetClock();
+  int64_t resets = 0;
+  for (const auto& line : rig.engine->log())
+    if (line.find("Set clock reset: the next play starts the set") != std::string::npos) ++resets;
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(s.setStartHostNs, 0);
+
+  Setlist a;
+  a.entries.push_back(SetlistEntry{});
+  a.entries.push_back(SetlistEntry{});
+  a.entries[1].title = "Second";
+  s.timecodePlanDirty = false;
+  std::optional<Setlist> before;
+  s.setlist = a;
+  poll.noteSetlistChange(before);
+  EXPECT_TRUE(s.timecodePlanDirty);
+  s.timecodePlanDirty = false;
+  Setlist renamed = a;
+  renamed.name = "Tour";
+  before = s.setlist;
+  s.setlist = renamed;
+  poll.noteSetlistChange(before);
+  EXPECT_FALSE(s.timecodePlanDirty);
+  Setlist reordered = renamed;
+  std::swap(reordered.entries[0], reordered.entries[1]);
+  before = s.setlist;
+  s.setlist = reordered;
+  poll.noteSetlistChange(before);
+  EXPECT_TRUE(s.timecodePlanDirty);
+}
+
+// A timed stage message stays until the snapshot's tick reaches its tick in
+// its own song; one with an empty text only loses its expiry.
+TEST(EngineSnapshot, TimedStageMessageExpiresAtItsTick) {
+  SnapshotRig rig;
+  EngineState& s = rig.state();
+  rig.engine->stage().sendStageMessage("Watch the drummer", std::nullopt, std::nullopt);
+  s.messageExpiry = std::make_pair(s.song.id, int64_t{960});
+  rig.engine->poller().snapshot();
+  EXPECT_TRUE(s.messageExpiry);
+  EXPECT_EQ(s.stageMessage->text, "Watch the drummer");
+  // One beat at 120 BPM is 24,000 frames: the playhead at the message's tick.
+  rig.engine->transport().stageSeek(*rig.engine->context().current, 24000);
+  test::BlockRunner runner(
+      *[&] {
+        rig.engine->graph().startEngine();
+        return rig.engine->graph().audioGraph();
+      }(),
+      2);
+  std::vector<float> out;
+  rig.engine->songs().runStemReader();
+  runner.run(256, out);
+  rig.engine->poller().snapshot();
+  EXPECT_FALSE(s.messageExpiry);
+  EXPECT_EQ(s.stageMessage->text, "");
+
+  s.messageExpiry = std::make_pair(s.song.id, int64_t{1'000'000});
+  rig.engine->poller().snapshot();
+  EXPECT_FALSE(s.messageExpiry);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
 // Two posts carry ids n and n + 1; both stay until the renderer took up the
