@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
@@ -20,7 +21,48 @@ EngineGraph::EngineGraph(MultitrackEngine& engine, EngineContext& context)
     : EngineCollaborator(engine, context),
       tap_(std::make_unique<OutputTap>([this](const TapBuffer& buffer, const TapTime& time) {
         peakMeter_.process(buffer, time);
+        std::shared_ptr<ChannelPeaks> probe;
+        {
+          std::lock_guard<std::mutex> hold(probeLock_);
+          probe = probe_;
+        }
+        if (probe) probe->ingest(buffer);
       })) {}
+
+void ChannelPeaks::ingest(const TapBuffer& buffer) {
+  if (!buffer.channels) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  const size_t n =
+      std::min(peaks_.size(), static_cast<size_t>(std::max<int64_t>(buffer.channelCount, 0)));
+  for (size_t c = 0; c < n; ++c) {
+    const float* samples = buffer.channels[c];
+    float m = 0.0f;
+    for (int64_t k = 0; k < buffer.frames; ++k) m = std::max(m, std::fabs(samples[k]));
+    peaks_[c] = std::max(peaks_[c], m);
+  }
+}
+
+std::vector<float> ChannelPeaks::peaks() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return peaks_;
+}
+
+void EngineGraph::outputChannelPeaks(double seconds, std::function<void(std::vector<float>)> done) {
+  auto probe = std::make_shared<ChannelPeaks>(static_cast<size_t>(state_.graphOutputChannels));
+  {
+    std::lock_guard<std::mutex> hold(probeLock_);
+    probe_ = probe;
+  }
+  std::weak_ptr<MultitrackEngine> weak = engine_.weak_from_this();
+  context_.queue.after(std::max(seconds, 0.0), [weak, probe, done = std::move(done)] {
+    if (auto engine = weak.lock()) {
+      EngineGraph& graph = engine->graph();
+      std::lock_guard<std::mutex> hold(graph.probeLock_);
+      if (graph.probe_ == probe) graph.probe_.reset();
+    }
+    if (done) done(probe->peaks());
+  });
+}
 
 EngineGraph::~EngineGraph() {
   teardown();

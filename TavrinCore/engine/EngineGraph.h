@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "TavrinCore/audio/OutputTap.h"
@@ -12,6 +14,19 @@
 #include "TavrinCore/platform/audiodevice/DeviceLayer.h"
 
 namespace tavrin {
+
+// The largest magnitude seen on each output channel while a probe runs. Fed
+// on the tap thread, read on the main thread.
+class ChannelPeaks {
+ public:
+  explicit ChannelPeaks(size_t channels) : peaks_(channels, 0.0f) {}
+  void ingest(const TapBuffer& buffer);
+  std::vector<float> peaks() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<float> peaks_;
+};
 
 // The engine's own audio graph: the renderer's procedure on the output
 // device (or the offline stand-in for one), the channel map onto the device,
@@ -60,6 +75,12 @@ class EngineGraph : public EngineCollaborator {
   void removePeakTap();
   PeakMeter& peakMeter() { return peakMeter_; }
 
+  // Measures the peak of every output channel over the next `seconds` of
+  // output (fed by the peak tap) and hands them to `done` on the main queue.
+  void outputChannelPeaks(double seconds, std::function<void(std::vector<float>)> done);
+  // The mix bus's tap, for tests that drain it themselves.
+  OutputTap& outputTap() { return *tap_; }
+
   // Rebuilds the LTC input tap for the chase while the graph starts, and
   // starts it once the graph runs.
   void makeLTCInputTap();
@@ -77,6 +98,8 @@ class EngineGraph : public EngineCollaborator {
   bool engineRunning_ = false;
   int64_t restartsAtStart_ = 0;
   PeakMeter peakMeter_;
+  std::mutex probeLock_;
+  std::shared_ptr<ChannelPeaks> probe_;
   std::unique_ptr<OutputTap> tap_;
   std::unique_ptr<AudioInputTap> inputTap_;
   AtomicInt64 ltcInputChannel_;

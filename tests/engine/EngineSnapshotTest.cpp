@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +221,34 @@ TEST(EngineSnapshot, TimedStageMessageExpiresAtItsTick) {
   s.messageExpiry = std::make_pair(s.song.id, int64_t{1'000'000});
   rig.engine->poller().snapshot();
   EXPECT_FALSE(s.messageExpiry);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
+// The channel-peak probe measures what the mix bus carried while it ran:
+// the pulse stem on the first pair, nothing elsewhere.
+TEST(EngineSnapshot, OutputChannelPeaksOverAStretchOfOutput) {
+  SnapshotRig rig;
+  rig.engine->graph().useOfflineOutput(test::kRate, 4);
+  rig.engine->transport().play(false);
+  std::optional<std::vector<float>> peaks;
+  rig.engine->graph().outputChannelPeaks(0.5, [&](std::vector<float> p) { peaks = std::move(p); });
+  test::BlockRunner runner(*rig.engine->graph().audioGraph(), 4);
+  std::vector<float> out;
+  for (int i = 0; i < 20; ++i) {
+    runner.run(512, out);
+    rig.engine->songs().runStemReader();
+  }
+  rig.engine->graph().outputTap().drain();
+  EXPECT_FALSE(peaks);
+  rig.queue.advance(rig.clock, 0.5);
+  ASSERT_TRUE(peaks);
+  ASSERT_EQ(peaks->size(), 4u);
+  float left = 0.0f;
+  for (size_t f = 0; f < out.size(); f += 4) left = std::max(left, std::fabs(out[f]));
+  EXPECT_GT(left, 0.0f);
+  EXPECT_EQ((*peaks)[0], left);
+  EXPECT_EQ((*peaks)[2], 0.0f);
+  EXPECT_EQ((*peaks)[3], 0.0f);
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
