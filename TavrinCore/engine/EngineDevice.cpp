@@ -221,6 +221,25 @@ void EngineDevice::handleConfigurationChange() {
   }
 }
 
+void EngineDevice::restartEngine() {
+  const int64_t playhead = engine_.transport().currentSongFrame();
+  if (state_.isPlaying) engine_.transport().stop();
+  engine_.graph().removePeakTap();
+  engine_.graph().stopAudio();
+  try {
+    engine_.graph().startEngine();
+    if (!state_.offlineSampleRate) engine_.graph().installPeakTap();
+  } catch (const std::exception& error) {
+    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kRestartFailed), error.what()));
+  }
+  engine_.poller().postConfig(true);
+  if (context_.current) {
+    engine_.transport().stageSeek(*context_.current, std::max<int64_t>(playhead, 0));
+  } else {
+    engine_.transport().setStoppedSongFrame(std::max<int64_t>(playhead, 0));
+  }
+}
+
 int64_t EngineDevice::ltcInputChannels() const {
   try {
     const uint32_t device = AudioDeviceControl::outputDeviceID(engine_.graph().outputDeviceID());

@@ -40,6 +40,9 @@ class EngineDevice : public EngineCollaborator {
   void checkPinnedDevice();
   // The graph's stream changed under it: restart, keeping the playhead.
   void handleConfigurationChange();
+  // Rebuilds the graph in place: stops, restarts, posts a fresh
+  // configuration and stages the current song where it stood.
+  void restartEngine();
   // Input channels of the device the output plays through (0 when none).
   int64_t ltcInputChannels() const;
   // Starts watching the device list; the handler holds the engine weakly.

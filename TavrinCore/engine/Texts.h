@@ -58,6 +58,7 @@ inline constexpr const char* kPinnedDeviceGone =
 inline constexpr const char* kPinnedDeviceBack = "Pinned output device is back — switching to it";
 inline constexpr const char* kRestartFailedAfterChange =
     "Engine restart failed after configuration change: {}";
+inline constexpr const char* kRestartFailed = "Engine restart failed: {}";
 inline constexpr const char* kConfigurationChanged =
     "Engine configuration changed (device rate {} Hz, IO buffer {} frames). Transport stopped at "
     "{}.";

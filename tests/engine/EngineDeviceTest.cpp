@@ -301,6 +301,44 @@ TEST(EngineDevice, PinningAnotherDeviceReloadsTheSongThere) {
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
+// A restart while playing ends stopped where it was, on a fresh graph with
+// the peak tap; a restart that cannot open the pinned device says so and
+// still keeps the song where it was.
+TEST(EngineDevice, RestartKeepsThePositionAndSaysWhenItFails) {
+  test::TempDir dir;
+  test::writePulseFile(dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24, 48000.0, 2,
+                       4 * 48000, 0);
+  DeviceRig rig;
+  Song song = Song::make(Uuid::random(), "Pulse");
+  song.countInBars = 0;
+  rig.engine->songs().installSong(song, dir.path(), std::nullopt);
+  rig.engine->songs().runStemReader();
+  rig.engine->transport().play(false);
+  NullDevice& device = rig.devices.layer.nullDevice();
+  rig.run(device, 1.0);
+  const int64_t at = rig.engine->transport().currentSongFrame();
+  const int64_t configs = rig.engine->state().nextConfigID;
+  rig.engine->device().restartEngine();
+  EXPECT_FALSE(rig.engine->state().isPlaying);
+  EXPECT_TRUE(rig.engine->state().tapInstalled);
+  EXPECT_TRUE(rig.engine->graph().isEngineRunning());
+  EXPECT_EQ(rig.engine->state().nextConfigID, configs + 1);
+  EXPECT_EQ(rig.engine->transport().currentSongFrame(), at);
+  rig.run(device, 0.1);
+  EXPECT_EQ(rig.engine->transport().currentSongFrame(), at);
+
+  // The only device goes away: nothing to start on.
+  rig.devices.layer.nullDevice().unplug();
+  rig.engine->device().restartEngine();
+  int64_t failures = 0;
+  for (const auto& line : rig.engine->log())
+    if (message(line).rfind("Engine restart failed: ", 0) == 0) ++failures;
+  EXPECT_EQ(failures, 1);
+  EXPECT_FALSE(rig.engine->graph().isEngineRunning());
+  EXPECT_EQ(rig.engine->transport().currentSongFrame(), at);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
 // Opens nest: one begin and one end for the outermost, its title kept.
 TEST(EngineDevice, OpenProgressReportsTheOutermostOpen) {
   DeviceRig rig;
