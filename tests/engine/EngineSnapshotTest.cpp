@@ -252,6 +252,52 @@ TEST(EngineSnapshot, OutputChannelPeaksOverAStretchOfOutput) {
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
+// A cancel that came too late logs one line for each poll that sees the
+// renderer's count move; a cancel in time counts as confirmed.
+TEST(EngineSnapshot, PollFollowsJumpCancellations) {
+  SnapshotRig rig;
+  rig.engine->transport().play(false);
+  test::BlockRunner runner(*rig.engine->graph().audioGraph(), 2);
+  std::vector<float> out;
+  runner.run(256, out);
+  TransportCommand late(TransportCommand::Kind::cancelSeek);
+  late.stageID = 999;
+  ASSERT_TRUE(rig.engine->renderer().push(late));
+  ASSERT_TRUE(rig.engine->renderer().push(late));
+  runner.run(256, out);
+  rig.engine->poller().poll();
+  rig.engine->poller().poll();
+  ASSERT_TRUE(rig.engine->renderer().push(late));
+  runner.run(256, out);
+  rig.engine->poller().poll();
+  int64_t lines = 0;
+  for (const auto& line : rig.engine->log())
+    if (line.find("Cancel Jump: too late — the jump had already happened") != std::string::npos)
+      ++lines;
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(rig.engine->renderer().readStatus().lateSeekCancels, 3);
+
+  rig.engine->songs().runStemReader();
+  const auto stageID =
+      rig.engine->context().streamer->stage(0, *rig.engine->context().current->program, 96000);
+  ASSERT_TRUE(stageID);
+  rig.engine->songs().runStemReader();
+  TransportCommand seek(TransportCommand::Kind::seek);
+  seek.stageID = *stageID;
+  seek.targetFrame = 96000;
+  seek.fireAt = 1'000'000;
+  ASSERT_TRUE(rig.engine->renderer().push(seek));
+  runner.run(256, out);
+  TransportCommand cancel(TransportCommand::Kind::cancelSeek);
+  cancel.stageID = *stageID;
+  ASSERT_TRUE(rig.engine->renderer().push(cancel));
+  runner.run(256, out);
+  EXPECT_EQ(rig.engine->state().confirmedJumpCancels, 0);
+  rig.engine->poller().poll();
+  EXPECT_EQ(rig.engine->state().confirmedJumpCancels, 1);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
 // Two posts carry ids n and n + 1; both stay until the renderer took up the
 // second, then the first is let go.
 TEST(EngineSnapshot, PostedConfigurationsLiveUntilTheRendererMovedOn) {
