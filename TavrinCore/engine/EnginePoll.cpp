@@ -348,18 +348,6 @@ void EnginePoll::resetSetClock() {
   context_.appendLog(texts::engine::kSetClockReset);
 }
 
-void EnginePoll::expireStageMessage(double atSeconds) {
-  if (!state_.messageExpiry) return;
-  if (!state_.stageMessage || state_.stageMessage->text.empty()) {
-    state_.messageExpiry.reset();
-    return;
-  }
-  const int64_t tick = state_.song.tempoMap.tickAtSeconds(atSeconds);
-  if (state_.song.id == state_.messageExpiry->first && state_.messageExpiry->second > tick) return;
-  state_.messageExpiry.reset();
-  engine_.stage().clearStageMessage();
-}
-
 void EnginePoll::noteSetlistChange(const std::optional<Setlist>& before) {
   const std::optional<Setlist>& now = state_.setlist;
   const bool changed =
@@ -431,7 +419,7 @@ Snapshot EnginePoll::snapshot() {
   }
   const WarpTime warp = playedTime();
   snap.positionSeconds = played * warp.ratio;
-  expireStageMessage(snap.positionSeconds);
+  engine_.stage().expireStageMessage(snap.positionSeconds);
 
   // The ring read and the status fields from one gap between two callbacks.
   const std::vector<TrackInfo>& infos = trackInfos();

@@ -65,9 +65,6 @@ class EnginePoll : public EngineCollaborator {
   void setRepeatRange(std::optional<std::pair<int64_t, int64_t>> range);
   // Stops the set clock: the next play starts the set.
   void resetSetClock();
-  // Clears a timed stage message once its tick has passed in its song, or
-  // when another song is on stage.
-  void expireStageMessage(double atSeconds);
   // After the setlist was replaced: a different timecode plan or entry list
   // makes the show's timecode plan be worked out again.
   void noteSetlistChange(const std::optional<Setlist>& before);
