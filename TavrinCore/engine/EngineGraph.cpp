@@ -146,7 +146,12 @@ void EngineGraph::startEngine() {
         static_cast<double>(latency + safety) / std::max(state_.outputSampleRate, 1.0);
   }
   engineRunning_ = true;
+  if (SyncOut* syncOut = engine_.sync().syncOut()) {
+    syncOut->presentationLatencySeconds.store(state_.outputLatencySeconds);
+    syncOut->nominalSampleRate.store(state_.outputSampleRate);
+  }
   if (device) engine_.device().refreshDeviceInfo();
+  engine_.sync().updateSyncInContext();
 }
 
 void EngineGraph::stopAudio() {
@@ -185,7 +190,26 @@ void EngineGraph::makeLTCInputTap() {
   }
   if (state_.deviceInputChannels != 0) state_.deviceInputChannels = 0;
   if (!state_.inputDeviceName.empty()) state_.inputDeviceName.clear();
-  // The chase's sync input reads the tap; without one there is nothing to feed.
+  SyncIn* syncIn = engine_.sync().syncIn();
+  if (!syncIn || engine_.sync().syncInputInForce().source != ChaseSource::ltc) return;
+  uint32_t device = 0;
+  try {
+    device = AudioDeviceControl::outputDeviceID(outputDeviceID_);
+  } catch (const std::exception&) {
+    return;
+  }
+  try {
+    inputTap_ = std::make_unique<AudioInputTap>(device, syncIn->ltcChannel(), syncIn->tapHandler());
+  } catch (const std::exception& error) {
+    context_.appendLog(fmt::format(fmt::runtime(texts::engine::kLTCChaseWaiting), error.what()));
+    return;
+  }
+  try {
+    state_.inputDeviceName = AudioDeviceControl::name(device);
+  } catch (const std::exception&) {
+    state_.inputDeviceName.clear();
+  }
+  state_.deviceInputChannels = inputTap_->channelCount();
 }
 
 void EngineGraph::startLTCInput() {
@@ -203,7 +227,7 @@ void EngineGraph::startLTCInput() {
   context_.appendLog(fmt::format(fmt::runtime(texts::engine::kLTCChaseInput),
                                  state_.inputDeviceName, inputTap_->channelCount(),
                                  static_cast<int64_t>(inputTap_->sampleRate()),
-                                 ltcInputChannel_.load() + 1));
+                                 engine_.sync().syncInputInForce().ltcChannel + 1));
 }
 
 bool EngineGraph::configurationChanged() const {

@@ -102,7 +102,6 @@ class EngineGraph : public EngineCollaborator {
   std::shared_ptr<ChannelPeaks> probe_;
   std::unique_ptr<OutputTap> tap_;
   std::unique_ptr<AudioInputTap> inputTap_;
-  AtomicInt64 ltcInputChannel_;
 };
 
 }  // namespace tavrin

@@ -37,16 +37,29 @@ void EnginePoll::stopTimer() {
 // ---- Played time ----
 
 WarpTime EnginePoll::playedTime() const {
-  // Loaded songs play at their recorded time until warp plans reach them.
-  return WarpTime{};
+  const LoadedSong* song = context_.current.get();
+  return song && song->plan ? song->plan->time : WarpTime{};
 }
 
 double EnginePoll::playedRatio() const {
-  return playedTime().ratio;
+  const LoadedSong* song = context_.current.get();
+  return song && song->plan ? song->plan->ratio : 1.0;
 }
 
 const TempoMap& EnginePoll::playedMap() const {
-  return context_.current ? context_.current->song.tempoMap : state_.song.tempoMap;
+  const LoadedSong* song = context_.current.get();
+  if (!song) return state_.song.tempoMap;
+  if (!song->plan || song->plan->time.isIdentity()) return song->song.tempoMap;
+  // One conversion per change of warp time or tempo map, not one per poll.
+  const WarpTime& time = song->plan->time;
+  if (!(playedMapFor_.lock() == context_.current && playedMapTime_ == time &&
+        playedMapBase_ == song->song.tempoMap)) {
+    playedMapCache_ = song->song.tempoMap.played(time);
+    playedMapBase_ = song->song.tempoMap;
+    playedMapTime_ = time;
+    playedMapFor_ = context_.current;
+  }
+  return playedMapCache_;
 }
 
 double EnginePoll::longestTrackSeconds() const {
@@ -56,10 +69,8 @@ double EnginePoll::longestTrackSeconds() const {
 }
 
 int64_t EnginePoll::playedFrame(double forSeconds) const {
-  const WarpTime time = playedTime();
   const double s = forSeconds >= 0.0 ? forSeconds : 0.0;  // NaN counts as 0 too
-  const double ratio = time.ratio > 0.0 ? time.ratio : 1.0;
-  return timemath::roundedInt64(s / ratio * state_.outputSampleRate);
+  return timemath::roundedInt64(playedTime().played(s) * state_.outputSampleRate);
 }
 
 int64_t EnginePoll::endFrame() const {
@@ -74,13 +85,13 @@ double EnginePoll::playedEndSeconds() const {
 }
 
 double EnginePoll::endSeconds() const {
-  return playedEndSeconds() * playedTime().ratio;
+  return playedTime().recorded(playedEndSeconds());
 }
 
 // ---- Configuration ----
 
 TransportConfig::Fields EnginePoll::configFields(const Song& used, const LoadedSong* song,
-                                                 bool discontinuity) {
+                                                 bool discontinuity, bool fromSyncOut) {
   const double rate = state_.outputSampleRate;
   TransportConfig::Fields f;
   f.sampleRate = rate;
@@ -90,7 +101,10 @@ TransportConfig::Fields EnginePoll::configFields(const Song& used, const LoadedS
       *song->entryIndex < static_cast<int64_t>(state_.planDomains.size()))
     f.timecode = state_.planDomains[static_cast<size_t>(*song->entryIndex)];
   const SyncSettings::Output& out = used.sync.out;
-  f.sync = out.schedulerSettings();
+  SyncOut* syncOut = engine_.sync().syncOut();
+  // A posted configuration follows what the sync output sends now; a loaded
+  // song's own follows its settings.
+  f.sync = fromSyncOut && syncOut ? syncOut->currentSettings() : out.schedulerSettings();
   // The first pair carries the stems: a channel that falls there after
   // clamping to the graph sends no timecode at all, as the published none says.
   const int64_t n = state_.graphOutputChannels < 3 ? 2 : state_.graphOutputChannels;
@@ -100,7 +114,7 @@ TransportConfig::Fields EnginePoll::configFields(const Song& used, const LoadedS
   f.ltcOffsetSeconds = out.ltc.offsetMs / 1000.0;
   f.ltcChannel = channel;
   f.discontinuity = discontinuity;
-  f.presentationLatencySeconds = 0.0;
+  f.presentationLatencySeconds = syncOut ? syncOut->presentationLatencySeconds.load() : 0.0;
   const int64_t end = song ? used.endFrame(rate, song->longestFrames) : used.endFrame(rate, 0);
   f.envelopes = GainEnvelopeTable::make(
       used, rate, end,
@@ -118,7 +132,8 @@ TransportConfig::Fields EnginePoll::configFields(const Song& used, const LoadedS
 std::shared_ptr<const TransportConfig> EnginePoll::transportConfig(LoadedSong& song) {
   song.restageWhenLive = false;
   if (song.config) return song.config;
-  TransportConfig::Fields f = configFields(song.song, &song, true);
+  const Song used = song.plan ? song.plan->played(song.song) : song.song;
+  TransportConfig::Fields f = configFields(used, &song, true, false);
   f.id = state_.nextConfigID++;
   song.config = std::make_shared<const TransportConfig>(std::move(f));
   return song.config;
@@ -126,7 +141,9 @@ std::shared_ptr<const TransportConfig> EnginePoll::transportConfig(LoadedSong& s
 
 void EnginePoll::postConfig(bool discontinuity) {
   const LoadedSong* song = context_.current.get();
-  TransportConfig::Fields f = configFields(state_.song, song, discontinuity);
+  // The song as it plays under its warp plan: played tempo map and timing.
+  const Song used = song && song->plan ? song->plan->played(state_.song) : state_.song;
+  TransportConfig::Fields f = configFields(used, song, discontinuity, true);
   f.id = state_.nextConfigID++;
   // The renderer keeps every posted configuration until it acknowledged a
   // newer one: the render thread never sees one freed.
@@ -136,6 +153,7 @@ void EnginePoll::postConfig(bool discontinuity) {
       EngineGraph::ltcDeviceChannel(state_.song.sync.out.ltc.channel, state_.graphOutputChannels);
   if (ltc != state_.ltcDeviceChannel) state_.ltcDeviceChannel = ltc;
   engine_.graph().peakMeter().setSkipChannel(state_.song.sync.out.ltc.enabled && ltc ? *ltc : -1);
+  engine_.sync().updateSyncInContext();
   poll();
 }
 
@@ -418,7 +436,7 @@ Snapshot EnginePoll::snapshot() {
     played = static_cast<double>(engine_.transport().currentSongFrame()) / safeRate;
   }
   const WarpTime warp = playedTime();
-  snap.positionSeconds = played * warp.ratio;
+  snap.positionSeconds = warp.recorded(played);
   engine_.stage().expireStageMessage(snap.positionSeconds);
 
   // The ring read and the status fields from one gap between two callbacks.
@@ -526,10 +544,10 @@ Snapshot EnginePoll::snapshot() {
       context_.current ? context_.current->song.timecode : state_.song.timecode;
   snap.timecode = Timecode::fromFrameCount(domain.frameCount(played), domain.rate);
   if (const auto jump = PendingJump::resolve(state_.jumpRequest, state_.heldJump, status))
-    snap.pendingJumpSeconds = static_cast<double>(jump->targetFrame) / safeRate * warp.ratio;
+    snap.pendingJumpSeconds = warp.recorded(static_cast<double>(jump->targetFrame) / safeRate);
   snap.playedSeconds = played;
   snap.playedTime = warp;
-  snap.playedRatio = warp.ratio;
+  snap.playedRatio = warp.ratioAtRecorded(snap.positionSeconds);
   return snap;
 }
 

@@ -76,8 +76,8 @@ class EnginePoll : public EngineCollaborator {
 
  private:
   // Fills a configuration from the song used and the engine's outputs.
-  TransportConfig::Fields configFields(const Song& used, const LoadedSong* song,
-                                       bool discontinuity);
+  TransportConfig::Fields configFields(const Song& used, const LoadedSong* song, bool discontinuity,
+                                       bool fromSyncOut);
   static bool twoCallbacksPast(int64_t value, const TransportStatus& status) {
     return value + 1 < status.callbacks;
   }
@@ -90,6 +90,10 @@ class EnginePoll : public EngineCollaborator {
   int64_t lastSeekStageSeen_ = 0;
   int64_t seekCancelsSeen_ = 0;
   int64_t lateSeekCancelsSeen_ = 0;
+  mutable std::weak_ptr<LoadedSong> playedMapFor_;
+  mutable TempoMap playedMapBase_;
+  mutable WarpTime playedMapTime_;
+  mutable TempoMap playedMapCache_;
   mutable std::vector<TrackInfo> infos_;
   mutable std::weak_ptr<LoadedSong> infosFor_;
 };

@@ -96,6 +96,7 @@ inline constexpr const char* kNoOutputDevice = "output device {} is not availabl
 inline constexpr const char* kOutputUnreadable = "the output device cannot be read ({})";
 inline constexpr const char* kOutputStartFailed = "the output device did not start ({})";
 inline constexpr const char* kLTCChase = "LTC chase: {}";
+inline constexpr const char* kLTCChaseWaiting = "LTC chase: {} — chase stays waiting";
 inline constexpr const char* kLTCChaseInput = "LTC chase: input {} ({} inputs at {} Hz), input {}";
 inline constexpr const char* kLateJumpCancel =
     "Cancel Jump: too late — the jump had already happened";

@@ -339,6 +339,50 @@ TEST(EngineDevice, RestartKeepsThePositionAndSaysWhenItFails) {
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
+// A song that chases LTC gets an input tap on the output device when the
+// graph starts; a device without inputs leaves the chase waiting, naming no
+// input device.
+TEST(EngineDevice, LTCInputTapFollowsTheChaseSettings) {
+  DeviceRig rig;
+  Song song = Song::make(Uuid::random(), "Chased");
+  song.sync.in.source = ChaseSource::ltc;
+  song.sync.in.ltcChannel = 1;
+  rig.engine->context().state.song = song;
+  rig.engine->graph().startEngine();
+  EXPECT_EQ(logCount(*rig.engine, "LTC chase: input Null Output (2 inputs at 48000 Hz), input 2"),
+            1);
+  EXPECT_EQ(rig.engine->state().inputDeviceName, "Null Output");
+  EXPECT_EQ(rig.engine->state().deviceInputChannels, 2);
+  EXPECT_EQ(rig.engine->device().ltcInputChannels(), 2);
+
+  auto config = deviceConfig("deaf.80", {2});
+  config.id = 80;
+  config.inputStreams = {};
+  rig.devices.layer.addNullDevice(config);
+  rig.engine->device().setOutputDevice("deaf.80");
+  rig.engine->graph().startEngine();
+  int64_t waiting = 0;
+  for (const auto& line : rig.engine->log()) {
+    const std::string text = message(line);
+    if (text.rfind("LTC chase: ", 0) == 0 &&
+        text.size() > std::string(" — chase stays waiting").size() &&
+        text.substr(text.size() - std::string(" — chase stays waiting").size()) ==
+            " — chase stays waiting")
+      ++waiting;
+  }
+  EXPECT_EQ(waiting, 1);
+  EXPECT_EQ(rig.engine->state().inputDeviceName, "");
+  EXPECT_EQ(rig.engine->state().deviceInputChannels, 0);
+  EXPECT_EQ(rig.engine->device().ltcInputChannels(), 0);
+
+  // No chase: no tap.
+  rig.engine->context().state.song.sync.in.source = ChaseSource::off;
+  rig.engine->device().setOutputDevice(std::nullopt);
+  rig.engine->graph().startEngine();
+  EXPECT_EQ(rig.engine->state().inputDeviceName, "");
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
 // Opens nest: one begin and one end for the outermost, its title kept.
 TEST(EngineDevice, OpenProgressReportsTheOutermostOpen) {
   DeviceRig rig;

@@ -108,6 +108,32 @@ TEST(EngineSnapshot, ConsistentWhileTheRenderThreadRuns) {
   EXPECT_EQ(last.tracks[0].frame, last.metronome->frame);
 }
 
+// A song that plays 1.25 times faster: 10 recorded seconds are 8 played
+// ones, its end comes sooner in played time, and the playhead shows both.
+TEST(EngineSnapshot, PlayedTimeUnderAWarpPlan) {
+  SnapshotRig rig;
+  WarpPlan plan;
+  plan.ratio = 1.25;
+  plan.time = WarpTime::make(1.25, std::vector<WarpTime::Ramp>{});
+  rig.engine->context().current->plan = plan;
+  EnginePoll& poll = rig.engine->poller();
+  EXPECT_EQ(poll.playedRatio(), 1.25);
+  EXPECT_EQ(poll.playedFrame(10.0), 384000);
+  EXPECT_EQ(poll.playedFrame(-1.0), 0);
+  EXPECT_DOUBLE_EQ(poll.endSeconds(), 1.25 * poll.playedEndSeconds());
+  // The played map is the song's map sped up, and the same object while
+  // nothing changes.
+  const TempoMap& map = poll.playedMap();
+  EXPECT_NEAR(map.tempo(0), 150.0, 1e-9);
+  EXPECT_EQ(&poll.playedMap(), &map);
+
+  rig.engine->transport().stageSeek(*rig.engine->context().current, 8 * 48000);
+  const Snapshot snap = poll.snapshot();
+  EXPECT_DOUBLE_EQ(snap.playedSeconds, 8.0);
+  EXPECT_DOUBLE_EQ(snap.positionSeconds, 10.0);
+  EXPECT_EQ(snap.playedRatio, 1.25);
+}
+
 // The set clock starts on the first poll that sees playback while a setlist
 // is open, and does not restart while it runs.
 TEST(EngineSnapshot, SetClockStartsOnceWithTheFirstPlayingPoll) {
