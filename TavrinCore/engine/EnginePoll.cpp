@@ -173,16 +173,6 @@ void EnginePoll::housekeep() {
 
 // ---- Poll ----
 
-bool EnginePoll::stillPending(const PendingJump::Request& request, const TransportStatus& status) {
-  return status.isPlaying && status.liveProgram == request.program &&
-         status.pendingStageID == request.stageID;
-}
-
-void EnginePoll::publishArmedIDs(std::optional<Uuid> markerID, std::optional<Uuid> partEndID) {
-  if (markerID != state_.armedMarkerID) state_.armedMarkerID = markerID;
-  if (partEndID != state_.armedPartEndID) state_.armedPartEndID = partEndID;
-}
-
 TransportStatus EnginePoll::poll() {
   ++polls_;
   EngineTransport& transport = engine_.transport();
@@ -204,37 +194,12 @@ TransportStatus EnginePoll::poll() {
   engine_.warp().letGoTempoFader(status);
   engine_.songs().retireFinishedSongs(status);
 
-  if (status.chainFires != chainFiresSeen_) {
-    chainFiresSeen_ = status.chainFires;
-    engine_.arming().handleFiredEvents(status);
-  }
+  engine_.arming().pollFiredEvents(status);
 
   if (state_.pendingRestage && state_.pendingRestage->stageID <= status.lastStageID)
     state_.pendingRestage.reset();
 
-  if (state_.heldJump) {
-    switch (state_.heldJump->state(status)) {
-      case PendingJump::Held::State::due: {
-        const PendingJump::Request request = state_.heldJump->jump;
-        state_.heldJump.reset();
-        transport.requantizePendingJump(
-            request, state_.pendingRestage ? state_.pendingRestage->config : nullptr);
-        state_.keptJumps.held += 1;
-        break;
-      }
-      case PendingJump::Held::State::gone:
-        state_.heldJump.reset();
-        break;
-      case PendingJump::Held::State::waiting:
-        break;
-    }
-  }
-
-  if (state_.jumpRequest && twoCallbacksPast(state_.jumpRequest->postedAtCallbacks, status) &&
-      !stillPending(*state_.jumpRequest, status))
-    state_.jumpRequest.reset();
-
-  if (state_.restageAfterJump && !state_.jumpRequest && !state_.heldJump) {
+  if (state_.restageAfterJump && !transport.jumpWaiting(status)) {
     bool crossSongWaits = false;
     if (const auto& cross = state_.crossSongJump) {
       const auto& r = cross->request;
@@ -268,7 +233,6 @@ TransportStatus EnginePoll::poll() {
 
   if (status.songEnds != songEndsSeen_) {
     songEndsSeen_ = status.songEnds;
-    state_.songEndsReached += 1;
     if (state_.isPlaying != status.isPlaying &&
         twoCallbacksPast(transport.callbacksAtLastCommand(), status))
       state_.isPlaying = status.isPlaying;
@@ -281,25 +245,19 @@ TransportStatus EnginePoll::poll() {
 
   if (status.lastStageID != lastSeekStageSeen_) {
     lastSeekStageSeen_ = status.lastStageID;
-    publishArmedIDs(std::nullopt, std::nullopt);
+    // The seek dropped the renderer's chain: send it again.
+    engine_.arming().clearArmedEvent();
     engine_.arming().rearm();
   }
 
   if (state_.crossSongJump &&
       twoCallbacksPast(state_.crossSongJump->request.postedAtCallbacks, status) &&
-      !stillPending(state_.crossSongJump->request, status))
+      !EngineTransport::isPending(state_.crossSongJump->request, status))
     state_.crossSongJump.reset();
 
-  if (status.lateSeekCancels != lateSeekCancelsSeen_) {
-    lateSeekCancelsSeen_ = status.lateSeekCancels;
-    context_.appendLog(texts::engine::kLateJumpCancel);
-  }
-  if (status.seekCancels != seekCancelsSeen_) {
-    seekCancelsSeen_ = status.seekCancels;
-    state_.confirmedJumpCancels += 1;
-  }
+  transport.pollJumpCancels(status);
 
-  engine_.arming().fireMarkers(status);
+  engine_.loops().fireMarkerActions(status);
   engine_.loops().countLoopPass(status);
   engine_.setlist().refreshUpcoming(status);
 
@@ -338,26 +296,12 @@ TransportStatus EnginePoll::poll() {
 // ---- Published play state ----
 
 std::optional<LoopProgress> EnginePoll::loopProgress() const {
-  if (!vampOn()) return std::nullopt;
+  if (!engine_.loops().vampOn()) return std::nullopt;
   LoopProgress progress;
   progress.isRepeat = state_.repeatRange.has_value();
   progress.count = state_.vampCount;
   progress.pass = state_.loopEntered ? state_.vampLoops + 1 : 0;
   return progress;
-}
-
-void EnginePoll::setVampPartID(std::optional<Uuid> partID) {
-  if (partID == state_.vampPartID) return;
-  state_.vampPartID = partID;
-  state_.vampLoops = 0;
-  state_.loopEntered = false;
-}
-
-void EnginePoll::setRepeatRange(std::optional<std::pair<int64_t, int64_t>> range) {
-  if (range == state_.repeatRange) return;
-  state_.repeatRange = range;
-  state_.vampLoops = 0;
-  state_.loopEntered = false;
 }
 
 void EnginePoll::resetSetClock() {
@@ -543,7 +487,7 @@ Snapshot EnginePoll::snapshot() {
   const TimecodeDomain& domain =
       context_.current ? context_.current->song.timecode : state_.song.timecode;
   snap.timecode = Timecode::fromFrameCount(domain.frameCount(played), domain.rate);
-  if (const auto jump = PendingJump::resolve(state_.jumpRequest, state_.heldJump, status))
+  if (const auto jump = engine_.transport().pendingJump())
     snap.pendingJumpSeconds = warp.recorded(static_cast<double>(jump->targetFrame) / safeRate);
   snap.playedSeconds = played;
   snap.playedTime = warp;

@@ -33,8 +33,6 @@ class EnginePoll : public EngineCollaborator {
   // Runs from the poll timer while a song is current; returns the status it read.
   TransportStatus poll();
   int64_t polls() const { return polls_; }
-  // Publishes the armed marker's and part end's ids from the armed event.
-  void publishArmedIDs(std::optional<Uuid> markerID, std::optional<Uuid> partEndID);
 
   // ---- Played time of the current song ----
   WarpTime playedTime() const;
@@ -58,11 +56,7 @@ class EnginePoll : public EngineCollaborator {
   void housekeep();
 
   // ---- Published play state ----
-  bool vampOn() const { return state_.vampPartID || state_.repeatRange; }
   std::optional<LoopProgress> loopProgress() const;
-  // A different loop starts its count afresh; the same one keeps it.
-  void setVampPartID(std::optional<Uuid> partID);
-  void setRepeatRange(std::optional<std::pair<int64_t, int64_t>> range);
   // Stops the set clock: the next play starts the set.
   void resetSetClock();
   // After the setlist was replaced: a different timecode plan or entry list
@@ -81,15 +75,11 @@ class EnginePoll : public EngineCollaborator {
   static bool twoCallbacksPast(int64_t value, const TransportStatus& status) {
     return value + 1 < status.callbacks;
   }
-  static bool stillPending(const PendingJump::Request& request, const TransportStatus& status);
 
   std::optional<MainQueue::TimerId> pollTimer_;
   int64_t polls_ = 0;
-  int64_t chainFiresSeen_ = 0;
   int64_t songEndsSeen_ = 0;
   int64_t lastSeekStageSeen_ = 0;
-  int64_t seekCancelsSeen_ = 0;
-  int64_t lateSeekCancelsSeen_ = 0;
   mutable std::weak_ptr<LoadedSong> playedMapFor_;
   mutable TempoMap playedMapBase_;
   mutable WarpTime playedMapTime_;

@@ -170,18 +170,18 @@ TEST(EngineSnapshot, PublishedPlayStateRules) {
   EngineState& s = rig.state();
   EXPECT_FALSE(poll.loopProgress());
   const Uuid part = Uuid::random();
-  poll.setVampPartID(part);
+  rig.engine->loops().assignVampPartID(part);
   s.vampLoops = 2;
   s.loopEntered = true;
   s.vampCount = 4;
-  poll.setVampPartID(part);
+  rig.engine->loops().assignVampPartID(part);
   ASSERT_TRUE(poll.loopProgress());
   EXPECT_EQ(poll.loopProgress()->pass, 3);
   EXPECT_FALSE(poll.loopProgress()->isRepeat);
-  poll.setVampPartID(std::nullopt);
+  rig.engine->loops().assignVampPartID(std::nullopt);
   EXPECT_EQ(s.vampLoops, 0);
   EXPECT_FALSE(s.loopEntered);
-  poll.setRepeatRange(std::make_pair<int64_t, int64_t>(0, 3840));
+  rig.engine->loops().assignRepeatRange(std::make_pair<int64_t, int64_t>(0, 3840));
   ASSERT_TRUE(poll.loopProgress());
   EXPECT_TRUE(poll.loopProgress()->isRepeat);
   EXPECT_EQ(poll.loopProgress()->pass, 0);
@@ -318,9 +318,9 @@ TEST(EngineSnapshot, PollFollowsJumpCancellations) {
   cancel.stageID = *stageID;
   ASSERT_TRUE(rig.engine->renderer().push(cancel));
   runner.run(256, out);
-  EXPECT_EQ(rig.engine->state().confirmedJumpCancels, 0);
+  EXPECT_EQ(rig.engine->transport().confirmedJumpCancels(), 0);
   rig.engine->poller().poll();
-  EXPECT_EQ(rig.engine->state().confirmedJumpCancels, 1);
+  EXPECT_EQ(rig.engine->transport().confirmedJumpCancels(), 1);
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
