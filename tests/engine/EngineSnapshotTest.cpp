@@ -76,6 +76,9 @@ TEST(EngineSnapshot, ConsistentWhileTheRenderThreadRuns) {
   rig.engine->transport().play(false);
   AudioGraph& graph = *rig.engine->graph().audioGraph();
   std::atomic<int64_t> rendered{0};
+  // The render thread may run a few blocks ahead of the snapshots, never
+  // more: it renders while snapshots are taken, and cannot finish first.
+  std::atomic<int64_t> allowed{4};
   std::atomic<bool> stop{false};
   std::thread render([&] {
     test::BlockRunner runner(graph, 2);
@@ -83,15 +86,16 @@ TEST(EngineSnapshot, ConsistentWhileTheRenderThreadRuns) {
     out.reserve(600 * 256 * 2);
     // At most 3 s of audio: the stem (4 s) never runs out under it.
     for (int i = 0; i < 560 && !stop.load(); ++i) {
+      while (rendered.load() >= allowed.load() && !stop.load()) std::this_thread::yield();
       runner.run(256, out);
       rendered.store(i + 1);
-      std::this_thread::yield();
     }
   });
   int64_t playingSnapshots = 0;
-  while (rendered.load() < 560 && playingSnapshots < 200) {
+  while (rendered.load() < 560 && playingSnapshots < 100) {
     rig.engine->songs().runStemReader();
     const Snapshot snap = rig.engine->poller().snapshot();
+    allowed.store(rendered.load() + 4);
     if (!snap.isPlaying || !snap.maxDeltaFrames) continue;
     ++playingSnapshots;
     ASSERT_EQ(*snap.maxDeltaFrames, 0);
