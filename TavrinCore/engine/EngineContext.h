@@ -60,6 +60,9 @@ struct LoadedSong {
   bool pluginStatesDirty = false;
   bool restageWhenLive = false;
   std::optional<LeftSetlist> leftSetlist;
+  // The renderer's view of this song, built on its first staging and kept
+  // until an edit or a warp change clears it.
+  std::shared_ptr<const TransportConfig> config;
   std::optional<WarpPlan> plan;
   TempoMatch match;
   bool live = false;

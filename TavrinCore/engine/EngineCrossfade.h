@@ -79,6 +79,10 @@ class EngineCrossfade : public EngineCollaborator {
   std::function<int64_t()> faderClock;
   std::function<void(double, std::function<void()>)> faderAfter;
 
+  // Poll duties of the running crossfade, not built yet.
+  void updateLiveCrossfade(const TransportStatus& /*status*/) {}
+  void followCrossfadeFader(const TransportStatus& /*status*/) {}
+
  private:
   static bool running(const TransportStatus& status) {
     return status.isPlaying && status.retiringProgram >= 0 && status.crossfadePosition >= 0.0f;

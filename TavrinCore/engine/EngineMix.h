@@ -9,6 +9,9 @@ class EngineMix : public EngineCollaborator {
  public:
   EngineMix(MultitrackEngine& engine, EngineContext& context)
       : EngineCollaborator(engine, context) {}
+
+  // Housekeeping duty, filled by the plug-ins.
+  void pollPluginUpkeep() {}
 };
 
 }  // namespace tavrin

@@ -31,6 +31,9 @@ class EngineSetlist : public EngineCollaborator {
   // the renderer no longer plays them (edits saved or held, programs dropped).
   void retireFinishedSongs(const TransportStatus& status);
 
+  // Poll duty of the upcoming song, not built yet.
+  void refreshUpcoming(const TransportStatus& /*status*/) {}
+
  private:
   // The index of the entry with that id in the setlist, if any.
   std::optional<int64_t> entryIndex(const Uuid& entryID) const;

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,7 +19,10 @@
 #include "TavrinCore/song/TrackMix.h"
 #include "TavrinCore/sync/TimecodeDomain.h"
 #include "TavrinCore/timebase/Quantization.h"
+#include "TavrinCore/transport/OpenProgressGate.h"
+#include "TavrinCore/transport/PendingJump.h"
 #include "TavrinCore/transport/TransportClock.h"
+#include "TavrinCore/transport/TransportConfig.h"
 
 namespace tavrin {
 
@@ -32,6 +37,10 @@ struct TrackInfo {
   double sampleRate = 0.0;
   int64_t channels = 0;
   int64_t lengthFrames = 0;
+
+  double durationSeconds() const {
+    return sampleRate > 0.0 ? static_cast<double>(lengthFrames) / sampleRate : 0.0;
+  }
   bool operator==(const TrackInfo&) const = default;
 };
 
@@ -67,6 +76,29 @@ struct SetlistUndoStep {
   int64_t serial = 0;
   std::optional<EntryTranspose> transpose;
   bool operator==(const SetlistUndoStep&) const = default;
+};
+
+// Counters of jumps kept across restages of the playing song.
+struct KeptJumps {
+  int64_t held = 0;      // a held jump posted again once its restage landed
+  int64_t restaged = 0;  // a restage in place that kept a pending jump
+  int64_t fired = 0;     // a restage that waited for a jump to fire, carried out
+  bool operator==(const KeptJumps&) const = default;
+};
+
+// A jump into another song waiting for its stage.
+struct CrossSongJump {
+  PendingJump::Request request;
+  int64_t target = 0;  // setlist entry it goes to
+  int64_t span = 0;    // crossfade frames, 0 for a cut
+};
+
+// An in-place restage posted to the renderer, with the configuration it
+// carries (kept alive here until the renderer took it up).
+struct PendingRestage {
+  int64_t stageID = 0;
+  std::shared_ptr<const TransportConfig> config;
+  int64_t postedAtCallbacks = 0;
 };
 
 // Every stored value of the engine, grouped by concern, each at its starting
@@ -108,6 +140,13 @@ struct EngineState {
   // An offline render stands in for the device: its rate and channels.
   std::optional<double> offlineSampleRate;
   std::optional<int64_t> offlineOutputChannels;
+
+  // ---- Opening songs and shows (nested, one report for the outermost) ----
+  int64_t openDepth = 0;
+  std::string openTitle;
+  bool openEager = false;
+  std::pair<double, double> openRange{0.0, 0.9};
+  std::function<void(const OpenProgress&)> onOpenProgress;
 
   // ---- Click ----
   bool metronomeEnabled = false;
@@ -185,9 +224,6 @@ struct EngineState {
   int64_t entrySongDecodes = 0;
   std::vector<SetlistUndoStep> setlistUndoSteps;
   std::vector<SetlistUndoStep> setlistRedoSteps;
-  int64_t openDepth = 0;
-  std::string openTitle;
-  bool openEager = false;
 
   // ---- Audio graph, renderer and mix ----
   bool tapInstalled = false;
@@ -208,6 +244,16 @@ struct EngineState {
 
   // ---- Sample-rate switching ----
   bool isSwitchingRate = false;
+
+  // ---- Poll bookkeeping: jumps and restages the renderer has not taken yet ----
+  KeptJumps keptJumps;
+  std::optional<CrossSongJump> crossSongJump;
+  std::optional<PendingRestage> pendingRestage;
+  std::optional<bool> restageAfterJump;
+  std::optional<int64_t> restageAfterJumpProgram;
+  bool restageDeferredForCrossSong = false;
+  std::optional<int64_t> pendingStoppedTarget;
+  int64_t pendingStoppedStageID = 0;
 
   // ---- Panics ----
   int64_t panics = 0;

@@ -65,6 +65,10 @@ class EngineSync : public EngineCollaborator {
   std::unique_ptr<MIDISyncInput> midiIn_;
   std::unique_ptr<SyncIn> syncIn_;
   bool busyLogged_ = false;
+
+ public:
+  // Poll duty, filled by the timecode plan.
+  void refreshShowTimecode() {}
 };
 
 }  // namespace tavrin

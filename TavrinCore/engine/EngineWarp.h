@@ -37,6 +37,11 @@ class EngineWarp : public EngineCollaborator {
 
   std::unique_ptr<WarpRenderQueue> renders_;
   std::optional<Uuid> warpSwapAtStop_;
+
+ public:
+  // Poll duties, filled by tempo matching and the tempo fader.
+  void refreshMatchedPlaying(const TransportStatus& /*status*/) {}
+  void letGoTempoFader(const TransportStatus& /*status*/) {}
 };
 
 }  // namespace tavrin

@@ -21,6 +21,7 @@ void MultitrackEngine::start() {
   stage_.start();
   warp_.start();
   device_.refreshDeviceInfo();
+  device_.observeDeviceList();
   poll_.startTimer();
 }
 
@@ -31,6 +32,7 @@ MultitrackEngine::~MultitrackEngine() {
 void MultitrackEngine::teardown() {
   // Timers first, so nothing posted afterwards reaches a half-released engine.
   poll_.stopTimer();
+  device_.stopObserving();
   graph_.teardown();
   // Both threads hold the renderer: they end before it goes.
   sync_.teardown();

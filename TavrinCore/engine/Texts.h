@@ -271,3 +271,31 @@ inline constexpr const char* kFaderParked = "Crossfade fader parked — {:.1f} s
 inline constexpr const char* kFaderLetGo = "Crossfade fader let go: the X finishes on its own";
 
 }  // namespace tavrin::texts::engine
+
+// Device, graph, configuration and poll.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kOutputDeviceNotFound =
+    "Output device {} not found — using the system default";
+inline constexpr const char* kReloadFailed = "Reload on {} failed: {}";
+inline constexpr const char* kPinnedDeviceGone =
+    "Pinned output device {} disappeared; playing through the system default until it returns";
+inline constexpr const char* kPinnedDeviceBack = "Pinned output device is back — switching to it";
+inline constexpr const char* kRestartFailedAfterChange =
+    "Engine restart failed after configuration change: {}";
+inline constexpr const char* kRestartFailed = "Engine restart failed: {}";
+inline constexpr const char* kConfigurationChanged =
+    "Engine configuration changed (device rate {} Hz, IO buffer {} frames). Transport stopped at "
+    "{}.";
+// Why the graph could not start on the chosen output.
+inline constexpr const char* kNoOutputDevice = "output device {} is not available";
+inline constexpr const char* kOutputUnreadable = "the output device cannot be read ({})";
+inline constexpr const char* kOutputStartFailed = "the output device did not start ({})";
+inline constexpr const char* kLTCChase = "LTC chase: {}";
+inline constexpr const char* kLTCChaseWaiting = "LTC chase: {} — chase stays waiting";
+inline constexpr const char* kLTCChaseInput = "LTC chase: input {} ({} inputs at {} Hz), input {}";
+inline constexpr const char* kSetClockReset = "Set clock reset: the next play starts the set";
+inline constexpr const char* kMetronomeTrack = "Metronome";
+inline constexpr const char* kLTCTrack = "LTC";
+
+}  // namespace tavrin::texts::engine
