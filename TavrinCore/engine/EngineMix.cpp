@@ -1,0 +1,179 @@
+// Mute, solo and output gains; meters.
+#include "TavrinCore/engine/EngineMix.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "TavrinCore/engine/MultitrackEngine.h"
+#include "TavrinCore/transport/OutputRoute.h"
+
+namespace tavrin {
+
+namespace {
+
+int64_t pairStart(int64_t channel) {
+  const int64_t first = std::max<int64_t>(channel, 0);
+  return first - first % 2;
+}
+
+// A routing read from a song is checked before it is packed: a negative
+// first channel or a count outside 1 … 255 would make a word that reads as
+// another channel.
+int64_t routeWord(int64_t first, int64_t count) {
+  if (first < 0 || first > TransportRenderer::maxChannels) first = 0;
+  count = std::clamp<int64_t>(count, 1, 2);
+  return OutputRoute::word(first, count);
+}
+
+}  // namespace
+
+std::vector<EngineMix::TrackSlot> EngineMix::trackInfos() const {
+  std::vector<TrackSlot> slots;
+  const LoadedSong* loaded = context_.current.get();
+  if (!loaded) return slots;
+  const auto playable = loaded->song.playableTracks();
+  for (size_t i = 0; i < loaded->stems.size(); ++i) {
+    const std::string name = loaded->stems[i].filename().string();
+    for (const auto& flat : playable) {
+      if (std::filesystem::path(flat.track.audio.path).filename().string() == name) {
+        slots.push_back(TrackSlot{static_cast<int64_t>(i), flat.track.id});
+        break;
+      }
+    }
+  }
+  return slots;
+}
+
+void EngineMix::setMuted(int64_t slot, bool muted) { setFlag(slot, muted, true); }
+
+void EngineMix::setSoloed(int64_t slot, bool soloed) { setFlag(slot, soloed, false); }
+
+void EngineMix::setFlag(int64_t slot, bool value, bool mute) {
+  for (const auto& info : trackInfos()) {
+    if (info.id != slot) continue;
+    const Uuid trackID = info.trackID;
+    applySongEdit([&](Song& song) {
+      song.updateTrack(trackID, [&](Track& track) {
+        if (mute)
+          track.isMuted = value;
+        else
+          track.isSoloed = value;
+      });
+    });
+    return;
+  }
+}
+
+std::optional<Uuid> EngineMix::trackAt(int64_t position) const {
+  const auto infos = trackInfos();
+  if (position < 0 || position >= static_cast<int64_t>(infos.size())) return std::nullopt;
+  return infos[static_cast<size_t>(position)].trackID;
+}
+
+bool EngineMix::isMuted(int64_t position) const {
+  const auto id = trackAt(position);
+  if (!id) return false;
+  const auto found = state_.trackFlags.find(*id);
+  return found != state_.trackFlags.end() && found->second.first;
+}
+
+bool EngineMix::isSoloed(int64_t position) const {
+  const auto id = trackAt(position);
+  if (!id) return false;
+  const auto found = state_.trackFlags.find(*id);
+  return found != state_.trackFlags.end() && found->second.second;
+}
+
+bool EngineMix::isAudible(int64_t position) const {
+  if (position < 0 || position >= static_cast<int64_t>(state_.trackGains.size())) return true;
+  return state_.trackGains[static_cast<size_t>(position)] > 0.0f;
+}
+
+OutputRouting EngineMix::inheritedRouting(const Uuid& group) {
+  const auto cached = state_.inheritedRoutingCache.find(group);
+  if (cached != state_.inheritedRoutingCache.end()) return cached->second;
+  const OutputRouting top = OutputRouting::deviceChannels(0, 2);
+  const OutputRouting routing =
+      Song::inheritedRouting(group, state_.song.tracks, top).value_or(top);
+  state_.inheritedRoutingCache.emplace(group, routing);
+  return routing;
+}
+
+void EngineMix::resetPeakHold() { context_.renderer->peakHold.store(0.0f); }
+
+void EngineMix::setOutputGain(double db, int64_t pairFirstChannel) {
+  const int64_t first = pairStart(pairFirstChannel);
+  double g = std::round(db * 10.0) / 10.0;
+  if (std::isnan(g)) g = 0.0;
+  g = std::clamp(g, outputGainMinDb, outputGainMaxDb);
+  if (g == 0.0)
+    state_.outputPairGainsDb.erase(first);
+  else
+    state_.outputPairGainsDb[first] = g;
+  const float linear = g <= outputGainMinDb ? 0.0f : static_cast<float>(std::pow(10.0, g / 20.0));
+  if (pairFirstChannel <= 63 && first + 1 < TransportRenderer::maxChannels) {
+    context_.renderer->outputGains[static_cast<size_t>(first)].store(linear);
+    context_.renderer->outputGains[static_cast<size_t>(first + 1)].store(linear);
+  }
+}
+
+double EngineMix::outputGainDb(int64_t pairFirstChannel) const {
+  const auto found = state_.outputPairGainsDb.find(pairStart(pairFirstChannel));
+  return found == state_.outputPairGainsDb.end() ? 0.0 : found->second;
+}
+
+EngineMix::MeterLevels EngineMix::takeMeterLevels() {
+  MeterLevels levels;
+  if (const LoadedSong* loaded = context_.current.get(); loaded && loaded->program) {
+    const StemProgram& program = *loaded->program;
+    for (const auto& info : trackInfos()) {
+      if (info.id < 0 || static_cast<size_t>(info.id) >= program.gains.size()) continue;
+      levels.tracks[info.trackID] = program.peaks[static_cast<size_t>(info.id)]->exchange(0.0f);
+    }
+  }
+  const int64_t count = std::clamp<int64_t>(state_.graphOutputChannels, 0,
+                                            TransportRenderer::maxChannels);
+  levels.outputs.reserve(static_cast<size_t>(count));
+  for (int64_t c = 0; c < count; ++c)
+    levels.outputs.push_back(context_.renderer->outputPeaks[static_cast<size_t>(c)].exchange(0.0f));
+  return levels;
+}
+
+void EngineMix::applySongEdit(const std::function<void(Song&)>& edit) {
+  if (!context_.current) {
+    edit(state_.song);
+    return;
+  }
+  edit(context_.current->song);
+  state_.song = context_.current->song;
+  refreshMix();
+}
+
+void EngineMix::refreshMix() {
+  state_.inheritedRoutingCache.clear();
+  state_.trackFlags.clear();
+  for (const auto& flat : state_.song.flattenedTracks())
+    state_.trackFlags[flat.track.id] = {flat.track.isMuted, flat.track.isSoloed};
+  state_.trackRoutes = state_.song.resolveRouting();
+  const LoadedSong* loaded = context_.current.get();
+  if (!loaded || !loaded->program) {
+    state_.trackGains.clear();
+    return;
+  }
+  const auto gains = loaded->song.resolveGains();
+  StemProgram& program = *loaded->program;
+  std::vector<float> slotGains(program.gains.size(), 1.0f);
+  for (const auto& info : trackInfos()) {
+    const auto slot = static_cast<size_t>(info.id);
+    if (slot >= program.gains.size()) continue;
+    for (const auto& g : gains)
+      if (g.trackID == info.trackID) slotGains[slot] = g.gain;
+    for (const auto& route : state_.trackRoutes)
+      if (route.trackID == info.trackID)
+        program.routing[slot]->store(routeWord(route.first, route.count));
+  }
+  for (size_t slot = 0; slot < slotGains.size(); ++slot) program.gains[slot]->store(slotGains[slot]);
+  state_.trackGains = std::move(slotGains);
+}
+
+}  // namespace tavrin

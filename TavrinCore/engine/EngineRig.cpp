@@ -1,0 +1,190 @@
+// The rig's view of the engine: its clock, panics and remote actions.
+#include "TavrinCore/engine/EngineRig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "TavrinCore/engine/MultitrackEngine.h"
+#include "TavrinCore/engine/SyncOut.h"
+#include "TavrinCore/engine/Texts.h"
+#include "TavrinCore/sync/MIDISyncOutput.h"
+#include "TavrinCore/timebase/TimeMath.h"
+
+namespace tavrin {
+
+namespace {
+
+int64_t nanos(double seconds) { return timemath::roundedInt64(seconds * 1e9); }
+
+int32_t index32(const std::optional<int64_t>& index) {
+  if (!index) return -1;
+  return static_cast<int32_t>(std::clamp<int64_t>(*index, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+RigClock EngineRig::rigClock() {
+  const TransportStatus status = engine_.poller().poll();
+  const double outputRate = state_.outputSampleRate;
+  const double divisor = std::max(outputRate, 1.0);
+  const auto renderNs = static_cast<int64_t>(status.lastRenderHost);
+  const int64_t songFrame = engine_.transport().currentSongFrame();
+
+  RigClock clock;
+  clock.generation = status.generation;
+  clock.isPlaying = status.isPlaying;
+  if (status.isPlaying) {
+    const double rate = outputRate > 0 ? outputRate : 48000.0;
+    clock.anchorSeconds =
+        static_cast<double>(status.anchorSongFrame + status.lastRenderSample -
+                            status.anchorSample) /
+        rate;
+  } else {
+    clock.anchorSeconds = static_cast<double>(songFrame) / divisor;
+  }
+  clock.anchorHostNs = renderNs + nanos(state_.outputLatencySeconds);
+  clock.songIndex = index32(state_.currentEntryIndex);
+  clock.pendingIndex = index32(state_.pendingEntryIndex);
+  if (context_.current)
+    clock.endSeconds = static_cast<double>(engine_.transport().endFrame()) / divisor;
+  clock.isArmed = status.isArmed();
+  if (state_.vampPartID) {
+    const auto& parts = state_.song.parts;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].id == *state_.vampPartID) {
+        clock.vampPartIndex = static_cast<int32_t>(i);
+        break;
+      }
+    }
+  }
+  clock.setStartHostNs = state_.setStartHostNs;
+
+  // A play held for its count-in: when its first beat is heard.
+  if (!status.isPlaying && status.pendingPlayFireAt >= 0 && status.pendingPlayCountInBeats >= 1 &&
+      status.lastRenderHost != 0 && outputRate > 0) {
+    const double rate = status.measuredSampleRate > 0 ? status.measuredSampleRate : outputRate;
+    clock.countInFireHostNs =
+        renderNs +
+        nanos(static_cast<double>(status.pendingPlayFireAt - status.lastRenderSample) / rate +
+              state_.outputLatencySeconds);
+    clock.countInBeats = status.pendingPlayCountInBeats;
+    clock.countInBeatNs = nanos(engine_.transport().countInBeatSeconds());
+  }
+  return clock;
+}
+
+double EngineRig::heardSeconds(int64_t atHostNs) const {
+  const TransportStatus status = context_.renderer->readStatus();
+  const double outputRate = state_.outputSampleRate;
+  if (!status.isPlaying)
+    return static_cast<double>(engine_.transport().currentSongFrame()) /
+           std::max(outputRate, 1.0);
+  const double rate = status.measuredSampleRate > 0 ? status.measuredSampleRate : outputRate;
+  const double sinceRender =
+      static_cast<double>(atHostNs - static_cast<int64_t>(status.lastRenderHost)) / 1e9;
+  const int64_t heard = status.lastRenderSample +
+                        timemath::roundedInt64(rate * (sinceRender - state_.outputLatencySeconds));
+  const TransportClock& clock = state_.transportClock;
+  if (!clock.isPlaying) return clock.anchorSeconds;
+  return clock.anchorSeconds +
+         static_cast<double>(std::max<int64_t>(0, heard - clock.anchorSampleTime)) /
+             clock.sampleRate;
+}
+
+void EngineRig::panic() {
+  engine_.transport().stop();
+  state_.pendingEntryIndex.reset();
+  bool sent = false;
+  if (syncOut_) {
+    syncOut_->panicNow(midiPanicMessages());
+    sent = true;
+  }
+  (void)context_.renderer->keyboard.push(KeyboardSynth::Event(KeyboardSynth::Event::Kind::allOff,
+                                                              0, 0, context_.clock.nowNanos()));
+  state_.panics += 1;
+  if (sent) state_.midiPanics += 1;
+  context_.appendLog(texts::engine::kStopAll);
+}
+
+void EngineRig::midiPanic() {
+  if (!syncOut_) {
+    context_.appendLog(texts::engine::kMIDIPanicNotSent);
+    return;
+  }
+  syncOut_->panicNow(midiPanicMessages());
+  state_.midiPanics += 1;
+  context_.appendLog(texts::engine::kMIDIPanic);
+}
+
+std::optional<std::string> EngineRig::selectActionsDestination(int64_t id,
+                                                               const std::string& name) {
+  if (!syncOut_) return std::nullopt;
+  const auto id32 = static_cast<int32_t>(static_cast<uint32_t>(id));
+  return syncOut_->selectActionsDestination(id32, name);
+}
+
+void EngineRig::goToBar(int64_t bar) {
+  const LoadedSong* loaded = context_.current.get();
+  if (!loaded) return;
+  const TempoMap& map = state_.song.tempoMap;
+  // A bar past the song (even one near the integer limits) lands on its last
+  // bar; one before the first lands on the first.
+  const int64_t end = engine_.transport().endFrame();
+  const int64_t endTick = map.tickAtFrame(std::max<int64_t>(end - 1, 0), state_.outputSampleRate);
+  const int64_t lastIndex = map.barIndex(endTick);
+  const int64_t index =
+      std::clamp<int64_t>(timemath::saturatingSub(bar, map.firstBarNumber()), 0, lastIndex);
+  const int64_t tick = map.tickAtBarIndex(index);
+  engine_.transport().stageSeek(*loaded, map.frame(tick, state_.outputSampleRate));
+}
+
+void EngineRig::perform(const RemoteAction& action) {
+  using Kind = RemoteAction::Kind;
+  switch (action.kind) {
+    case Kind::goToBar:
+      goToBar(action.number);
+      break;
+    case Kind::click:
+      state_.metronomeEnabled = action.flag;
+      break;
+    case Kind::play:
+      engine_.transport().play(std::nullopt);
+      break;
+    case Kind::stop:
+      engine_.transport().stop();
+      break;
+    case Kind::toggle:
+      engine_.transport().togglePlay();
+      break;
+    case Kind::top:
+      if (context_.current)
+        engine_.transport().stageSeek(*context_.current, 0);
+      else
+        engine_.transport().setStoppedSongFrame(0);
+      break;
+    case Kind::panic:
+      panic();
+      break;
+    case Kind::midiPanic:
+      midiPanic();
+      break;
+    case Kind::selectSong:
+    case Kind::jumpToPart:
+    case Kind::vamp:
+    case Kind::vampCount:
+    case Kind::command:
+    case Kind::nextSong:
+    case Kind::previousSong:
+    case Kind::cancelJump:
+    case Kind::nextPart:
+    case Kind::previousPart:
+    case Kind::vampToggle:
+      // Entry selection, part jumps, vamps and jump cancelling act through
+      // the setlist and loop operations; commands run in the application.
+      break;
+  }
+}
+
+}  // namespace tavrin
