@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TavrinCore/audio/PeakMeter.h"
 #include "TavrinCore/engine/EngineLog.h"
 #include "TavrinCore/engine/EngineState.h"
 #include "TavrinCore/platform/HostClock.h"
@@ -58,6 +59,9 @@ struct EngineContext {
   std::unique_ptr<StemStreamer> streamer;
   // The song the stage shows and plays; none before the first install.
   std::shared_ptr<LoadedSong> current;
+  // The engine's meter on its own output (first audio after a play, output
+  // captures); the output tap thread feeds it.
+  PeakMeter peakMeter;
 
   // Appends a line, then the stem reader's pending errors.
   void appendLog(const std::string& message);

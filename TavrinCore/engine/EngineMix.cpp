@@ -139,6 +139,14 @@ EngineMix::MeterLevels EngineMix::takeMeterLevels() {
   return levels;
 }
 
+void EngineMix::captureOutput(int64_t from, int64_t frames) {
+  context_.peakMeter.beginCapture(from, frames);
+}
+
+std::optional<std::vector<float>> EngineMix::capturedOutput() const {
+  return context_.peakMeter.capturedOutput();
+}
+
 void EngineMix::applySongEdit(const std::function<void(Song&)>& edit) {
   if (!context_.current) {
     edit(state_.song);

@@ -64,6 +64,11 @@ class EngineMix : public EngineCollaborator {
   // Takes every peak since the last call and resets it.
   MeterLevels takeMeterLevels();
 
+  // Captures channel 0 of the output from a device sample on; the samples
+  // once the output tap has passed the stretch's end.
+  void captureOutput(int64_t from, int64_t frames);
+  std::optional<std::vector<float>> capturedOutput() const;
+
   // Changes the current song through `edit` and refreshes the mix.
   void applySongEdit(const std::function<void(Song&)>& edit);
   // Writes the song's per-slot gains and routes into the current stem
