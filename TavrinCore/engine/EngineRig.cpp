@@ -132,8 +132,8 @@ void EngineRig::goToBar(int64_t bar) {
   // A bar past the song (even one near the integer limits) lands on its last
   // bar; one before the first lands on the first.
   const int64_t end = engine_.transport().endFrame();
-  const int64_t endTick = map.tickAtFrame(std::max<int64_t>(end - 1, 0), state_.outputSampleRate);
-  const int64_t lastIndex = map.barIndex(endTick);
+  const int64_t endTick = map.tickAtFrame(end, state_.outputSampleRate);
+  const int64_t lastIndex = map.barIndex(std::max<int64_t>(endTick - 1, 0));
   const int64_t index =
       std::clamp<int64_t>(timemath::saturatingSub(bar, map.firstBarNumber()), 0, lastIndex);
   const int64_t tick = map.tickAtBarIndex(index);

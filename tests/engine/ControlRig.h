@@ -93,6 +93,7 @@ struct ControlRig {
   // Renders blocks through the engine's graph, the stem reader topping the
   // rings up between blocks; planar output per channel.
   Planar render(const std::vector<int64_t>& blocks) {
+    if (!engine->graph().isEngineRunning()) engine->graph().startEngine();
     if (!runner) runner = std::make_unique<BlockRunner>(*engine->graph().audioGraph(), channels);
     std::vector<float> out;
     for (int64_t frames : blocks) {

@@ -53,7 +53,8 @@ TEST(EngineMix, MutingATrackMidSongSilencesItsPairFromTheNextCallback) {
   const int64_t at = rig.engine->transport().currentSongFrame();
   out = rig.render({512});
   EXPECT_NE(out[2][0], 0.0f);
-  EXPECT_LT(out[2][0], test::pulseSample(1, at, 0));
+  EXPECT_LT(out[2][256], test::pulseSample(1, at + 256, 0) * 0.6f);
+  EXPECT_GT(out[2][256], test::pulseSample(1, at + 256, 0) * 0.4f);
   EXPECT_LT(std::abs(out[2][511]), test::pulseSample(1, at + 511, 0) / 256.0f);
   out = rig.render({300, 700});
   EXPECT_TRUE(silent(out[2]));
