@@ -1,0 +1,274 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <variant>
+
+#include "TavrinCore/song/SongFile.h"
+#include "engine/ControlRig.h"
+#include "support/RealtimeGuard.h"
+
+namespace tavrin {
+namespace {
+
+using test::ControlRig;
+using Timing = EngineTiming;
+
+// A click-only song on stage: a song without stems.
+void putClickOnlySong(MultitrackEngine& engine, Song song) {
+  auto loaded = std::make_shared<LoadedSong>();
+  loaded->song = song;
+  engine.context().current = loaded;
+  engine.context().state.song = song;
+}
+
+Song twoTempoSong() {
+  Song song = Song::make(Uuid::random(), "Click");
+  song.tempoMap = TempoMap({TempoEvent{0, 100.0, std::nullopt, std::nullopt},
+                            TempoEvent{7680, 150.0, std::nullopt, std::nullopt}},
+                           {MeterEvent{}});
+  return song;
+}
+
+TEST(EngineTapTempo, FourTapsHalfASecondApartGive120AndScaleTheWholeMap) {
+  ControlRig rig;
+  putClickOnlySong(*rig.engine, twoTempoSong());
+  auto& timing = rig.engine->timing();
+  for (int64_t n = 1; n <= 3; ++n) {
+    EXPECT_EQ(timing.tapTempo(10.0 + 0.5 * static_cast<double>(n - 1)),
+              Timing::TapOutcome(Timing::TapCounting{n}));
+    EXPECT_EQ(timing.tapFeedback(), (Timing::TapFeedback{n, std::nullopt, true}));
+  }
+  const auto outcome = timing.tapTempo(11.5);
+  const auto* found = std::get_if<Timing::TapTempoFound>(&outcome);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->bpm, 120.0);
+  EXPECT_FALSE(found->fromBar);
+  ASSERT_EQ(found->map.tempoEvents().size(), 2u);
+  EXPECT_DOUBLE_EQ(found->map.tempoEvents()[0].bpm, 120.0);
+  EXPECT_DOUBLE_EQ(found->map.tempoEvents()[1].bpm, 180.0);
+  EXPECT_EQ(timing.tapFeedback(), (Timing::TapFeedback{4, 120.0, true}));
+
+  // The flash ends after 0.15 s, the feedback 2 s after the last tap.
+  rig.queue.advance(rig.clock, 0.16);
+  EXPECT_EQ(timing.tapFeedback(), (Timing::TapFeedback{4, 120.0, false}));
+  rig.queue.advance(rig.clock, 1.9);
+  EXPECT_FALSE(timing.tapFeedback());
+
+  // A tap 2.5 s after the last starts a new series.
+  EXPECT_EQ(timing.tapTempo(14.0), Timing::TapOutcome(Timing::TapCounting{1}));
+}
+
+TEST(EngineTapTempo, ASecondTapInsideTheFlashKeepsItLit) {
+  ControlRig rig;
+  putClickOnlySong(*rig.engine, twoTempoSong());
+  auto& timing = rig.engine->timing();
+  timing.tapTempo(1.0);
+  rig.queue.advance(rig.clock, 0.1);
+  timing.tapTempo(1.1);
+  rig.queue.advance(rig.clock, 0.1);  // the first tap's flash end comes and goes
+  EXPECT_TRUE(timing.tapFeedback()->flash);
+  rig.queue.advance(rig.clock, 0.1);
+  EXPECT_FALSE(timing.tapFeedback()->flash);
+}
+
+TEST(EngineTapTempo, TheHeardTempoIsDividedByTheWarpRatio) {
+  ControlRig rig;
+  Song song = Song::make(Uuid::random(), "Warped");
+  song.warp = Warp::make(1.1, 0);
+  putClickOnlySong(*rig.engine, song);
+  Timing::TapOutcome outcome;
+  for (int n = 0; n < 4; ++n) outcome = rig.engine->timing().tapTempo(60.0 / 110.0 * n);
+  const auto* found = std::get_if<Timing::TapTempoFound>(&outcome);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->bpm, 110.0);
+  EXPECT_NEAR(found->map.tempoEvents()[0].bpm, 100.0, 1e-9);
+}
+
+TEST(EngineTapTempo, RefusalsComeBackWithTheirTextsAndEmptyTheTaps) {
+  ControlRig rig;
+  auto& timing = rig.engine->timing();
+  EXPECT_EQ(timing.tapTempo(1.0), Timing::TapOutcome(Timing::TapRefused{"No song"}));
+  EXPECT_FALSE(timing.tapFeedback());
+
+  test::writePulseFile(rig.dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
+                       test::kRate, 2, 4800, 0);
+  rig.install({{"Stem.wav"}});
+  EXPECT_TRUE(timing.songHasAudio());
+  EXPECT_EQ(timing.tapTempo(2.0),
+            Timing::TapOutcome(Timing::TapRefused{
+                "The song has audio — its tempo is the recording's (Tap Tempo sets a "
+                "click-only song)"}));
+}
+
+TEST(EngineTapTempo, NoTapDuringTheCountIn) {
+  ControlRig rig;
+  test::writePulseFile(rig.dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
+                       test::kRate, 2, 4800, 0);
+  Song song = Song::make(Uuid::random(), "Counted");
+  song.countInBars = 1;
+  rig.install({{"Stem.wav"}}, song);
+  rig.engine->transport().play();
+  rig.render({480, 480});
+  // The count-in is checked before the audio: a click-only song would be
+  // refused the same way; here the song's stems are dropped from the check.
+  rig.engine->context().current->longestFrames = 0;
+  ASSERT_TRUE(rig.engine->transport().isCountingIn());
+  EXPECT_EQ(rig.engine->timing().tapTempo(1.0),
+            Timing::TapOutcome(Timing::TapRefused{
+                "Not during the count-in — tap before Play, or while the song plays"}));
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
+// An engine with an open three-entry setlist.
+struct UndoRig : ControlRig {
+  UndoRig() {
+    Setlist setlist;
+    setlist.entries.resize(3);
+    engine->songs().setSetlist(setlist);
+  }
+  const Setlist& setlist() { return *engine->state().setlist; }
+};
+
+TEST(EngineSetlistUndo, NamedChangesAreUndoneAndRedoneKeepingTheLayouts) {
+  UndoRig rig;
+  auto& undo = rig.engine->undo();
+  const Setlist original = rig.setlist();
+  undo.updateSetlist("Rename", [](Setlist& s) { s.name = "Friday"; });
+  undo.updateSetlist("Move", [](Setlist& s) { std::swap(s.entries[0], s.entries[2]); });
+  ASSERT_EQ(undo.setlistUndoSteps().size(), 2u);
+  EXPECT_LT(undo.setlistUndoSteps()[0].serial, undo.setlistUndoSteps()[1].serial);
+  const Setlist changed = rig.setlist();
+
+  // The window layout moves after the changes; undo brings the entries back
+  // and keeps the new layout.
+  rig.engine->songs().setSetlist([&] {
+    Setlist s = rig.setlist();
+    s.layouts.current = "Stage";
+    return s;
+  }());
+  undo.undoSetlist();
+  undo.undoSetlist();
+  EXPECT_EQ(rig.setlist(), original);
+  EXPECT_EQ(rig.setlist().layouts.current, "Stage");
+  EXPECT_EQ(test::logMessages(*rig.engine).back(), "Undo Rename");
+  undo.undoSetlist();  // nothing left: nothing happens
+  EXPECT_EQ(rig.setlist(), original);
+
+  undo.redoSetlist();
+  undo.redoSetlist();
+  EXPECT_EQ(rig.setlist(), changed);
+  EXPECT_EQ(test::logMessages(*rig.engine).back(), "Redo Move");
+  EXPECT_EQ(undo.setlistUndoSteps().size(), 2u);
+
+  // A new change empties the redo list; one that changes nothing records no
+  // step and keeps it.
+  undo.undoSetlist();
+  undo.updateSetlist("Same", [](Setlist&) {});
+  EXPECT_EQ(undo.setlistRedoSteps().size(), 1u);
+  undo.updateSetlist("Notes", [](Setlist& s) { s.curfewMinute = 1380; });
+  EXPECT_TRUE(undo.setlistRedoSteps().empty());
+  // Without a name a change is not undoable.
+  undo.updateSetlist(std::nullopt, [](Setlist& s) { s.name = "Saturday"; });
+  EXPECT_EQ(undo.setlistUndoSteps().size(), 2u);
+}
+
+TEST(EngineSetlistUndo, TheHundredAndFirstStepDropsTheOldest) {
+  UndoRig rig;
+  auto& undo = rig.engine->undo();
+  for (int n = 1; n <= 101; ++n)
+    undo.updateSetlist("Edit " + std::to_string(n),
+                       [n](Setlist& s) { s.name = "Name " + std::to_string(n); });
+  ASSERT_EQ(undo.setlistUndoSteps().size(), 100u);
+  EXPECT_EQ(undo.setlistUndoSteps().front().name, "Edit 2");
+  EXPECT_EQ(undo.setlistUndoSteps().front().setlist.name, "Name 1");
+  for (int n = 0; n < 100; ++n) undo.undoSetlist();
+  EXPECT_EQ(rig.setlist().name, "Name 1");
+}
+
+TEST(EngineDiagnostics, ANewFolderIsMadeOrTakenEmptyOrRefusedByName) {
+  test::TempDir dir;
+  const auto nested = dir / "Shows" / "Friday" / "Set";
+  EngineDiagnostics::prepareNewFolder(nested, "setlist");
+  EXPECT_TRUE(std::filesystem::is_directory(nested));
+
+  const auto hidden = dir / "Hidden";
+  std::filesystem::create_directories(hidden);
+  std::ofstream(hidden / ".DS_Store") << "x";
+  EngineDiagnostics::prepareNewFolder(hidden, "song");
+  EXPECT_TRUE(std::filesystem::exists(hidden / ".DS_Store"));
+
+  const auto used = dir / "Name";
+  std::filesystem::create_directories(used);
+  std::ofstream(used / "song.tavrin.json") << "{}";
+  std::ofstream(dir / "File") << "x";
+  for (const auto& [path, kind] :
+       std::vector<std::pair<std::filesystem::path, std::string>>{{used, "song"},
+                                                                  {dir / "File", "setlist"}}) {
+    try {
+      EngineDiagnostics::prepareNewFolder(path, kind);
+      ADD_FAILURE() << path;
+    } catch (const SongFile::LoadError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "“" + path.filename().string() + "” is already there — a new " + kind +
+                    " makes a new folder: choose another name");
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(used / "song.tavrin.json"));
+}
+
+TEST(EngineDiagnostics, ClearLogAndTheCurrentEntrysEnd) {
+  ControlRig rig;
+  Setlist setlist;
+  setlist.entries.resize(2);
+  setlist.entries[1].atEnd = SongEnd::keepPlaying();
+  auto& diagnostics = rig.engine->diagnostics();
+  EXPECT_FALSE(diagnostics.currentEntryEnd(setlist));
+  test::writePulseFile(rig.dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
+                       test::kRate, 2, 4800, 0);
+  rig.install({{"Stem.wav"}}, Song::make(Uuid::random(), "S"), 1);
+  EXPECT_EQ(diagnostics.currentEntryEnd(setlist), SongEnd::keepPlaying());
+  setlist.entries.resize(1);
+  EXPECT_FALSE(diagnostics.currentEntryEnd(setlist));
+
+  ASSERT_FALSE(rig.engine->log().empty());
+  diagnostics.clearLog();
+  EXPECT_TRUE(rig.engine->log().empty());
+}
+
+TEST(EngineDiagnostics, ThePlayLatencyIsReportedOncePerPlay) {
+  ControlRig rig;
+  test::writePulseFile(rig.dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
+                       test::kRate, 2, 48000, 0);
+  rig.install({{"Stem.wav", OutputRouting::deviceChannels(0, 2)}});
+  auto& diagnostics = rig.engine->diagnostics();
+  rig.render({480});  // the staging seek fires first
+  EXPECT_FALSE(diagnostics.logPlayLatency(rig.engine->renderer().readStatus()));
+  rig.engine->transport().play(false);
+  rig.render({480, 480});
+  const TransportStatus status = rig.engine->renderer().readStatus();
+  ASSERT_EQ(status.lastFireKind, 1);
+  // The output tap saw the first audio 5 samples after the fire sample.
+  PeakMeter& meter = rig.engine->context().peakMeter;
+  meter.arm(0);
+  std::vector<float> left(64, 0.0f);
+  left[5] = 0.5f;
+  const float* planes[] = {left.data()};
+  meter.process(TapBuffer{planes, 64, 1}, TapTime{status.lastFireSample, test::kRate, true});
+  EXPECT_EQ(diagnostics.logPlayLatency(status), 5);
+  const std::string line = test::logMessages(*rig.engine).back();
+  EXPECT_EQ(line, "Play: fired on sample " + std::to_string(status.lastFireSample) + ", " +
+                      std::to_string(status.lastFireTriggerLatencyFrames) + " frames (" +
+                      fmt::format("{:.2f}", static_cast<double>(
+                                                status.lastFireTriggerLatencyFrames) /
+                                                48.0) +
+                      " ms) after the trigger; first audio +5 frames from the fire sample (IO "
+                      "buffer 480)");
+  const size_t lines = rig.engine->log().size();
+  EXPECT_EQ(diagnostics.logPlayLatency(status), 5);
+  EXPECT_EQ(rig.engine->log().size(), lines);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
+}  // namespace
+}  // namespace tavrin
