@@ -272,3 +272,112 @@ TEST(EngineDiagnostics, ThePlayLatencyIsReportedOncePerPlay) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// A 16 s pulse song (eight bars at 120 BPM) whose seek stress test is driven
+// by hand: 10 ms of main-queue time, then 10 ms of audio, until it is done.
+struct StressRig : ControlRig {
+  StressRig() {
+    test::writePulseFile(dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
+                         test::kRate, 2, 16 * 48000, 0);
+    install({{"Stem.wav", OutputRouting::deviceChannels(0, 2)}});
+    render({480});
+  }
+
+  std::optional<std::vector<EngineDiagnostics::StressResult>> run(int64_t iterations,
+                                                                  uint64_t seed) {
+    std::optional<std::vector<EngineDiagnostics::StressResult>> results;
+    engine->diagnostics().runSeekStress(iterations, 0.2, 0.3, seed,
+                                        [&](auto done) { results = std::move(done); });
+    for (int step = 0; step < 20000 && !results; ++step) {
+      queue.advance(clock, 0.01);
+      render({480});
+    }
+    return results;
+  }
+};
+
+std::vector<int64_t> barsOf(const std::vector<EngineDiagnostics::StressResult>& results) {
+  std::vector<int64_t> bars;
+  for (const auto& r : results) bars.push_back(r.targetBar);
+  return bars;
+}
+
+TEST(EngineSeekStress, TwentySeeksLogALineEachAndASummaryAndRepeatWithTheSeed) {
+  StressRig rig;
+  auto results = rig.run(20, 42);
+  ASSERT_TRUE(results);
+  ASSERT_EQ(results->size(), 20u);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+  EXPECT_FALSE(rig.engine->state().isStressRunning);
+  EXPECT_TRUE(rig.engine->state().isPlaying);
+
+  const auto lines = test::logMessages(*rig.engine);
+  const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Seek stress: ", 0) == 0;
+  });
+  ASSERT_NE(header, lines.end());
+  EXPECT_EQ(*header, "Seek stress: 20 seeks over bars 1…7, seed 42, launch " +
+                         rig.engine->state().launchQuantization.label() + ", land " +
+                         rig.engine->state().landQuantization.label());
+  int seekLines = 0;
+  for (const auto& line : lines)
+    if (line.rfind("#", 0) == 0) ++seekLines;
+  EXPECT_EQ(seekLines, 20);
+  EXPECT_EQ(lines.back().rfind("Seek stress done: worst delta 0 frames, worst null peak ", 0), 0u)
+      << lines.back();
+
+  for (const auto& r : *results) {
+    SCOPED_TRACE(r.id);
+    EXPECT_GE(r.targetBar, 1);
+    EXPECT_LE(r.targetBar, 7);
+    EXPECT_EQ(r.targetSeconds, static_cast<double>(r.targetBar - 1) * 2.0);
+    EXPECT_EQ(r.maxDeltaFrames, 0);
+    EXPECT_GE(r.positionAfterDwell, r.targetSeconds + 0.4);
+    EXPECT_LE(r.positionAfterDwell, r.targetSeconds + 0.7);
+  }
+
+  // The same seed seeks the same bars; SplitMix64's outputs pick them.
+  SplitMix64 generator{42};
+  std::vector<int64_t> expected;
+  for (int k = 0; k < 20; ++k) expected.push_back(1 + static_cast<int64_t>(generator.next() % 7));
+  EXPECT_EQ(barsOf(*results), expected);
+  auto again = rig.run(20, 42);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(barsOf(*again), expected);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
+TEST(EngineSeekStress, ZeroSeeksNoSongAndARunUnderWay) {
+  StressRig rig;
+  auto results = rig.run(0, 0);
+  ASSERT_TRUE(results);
+  EXPECT_TRUE(results->empty());
+  EXPECT_EQ(test::logMessages(*rig.engine).back(),
+            "Seek stress done: worst delta 0 frames, worst null peak -inf dB");
+
+  // A second run while one is under way ends at once with nothing.
+  bool secondDone = false;
+  rig.engine->diagnostics().runSeekStress(3, 0.1, 0.1, 1, [](auto) {});
+  rig.engine->diagnostics().runSeekStress(3, 0.1, 0.1, 1, [&](auto r) {
+    secondDone = true;
+    EXPECT_TRUE(r.empty());
+  });
+  EXPECT_TRUE(secondDone);
+
+  ControlRig empty;
+  const size_t lines = empty.engine->log().size();
+  bool done = false;
+  empty.engine->diagnostics().runSeekStress(5, 0.1, 0.1, 1, [&](auto r) {
+    done = true;
+    EXPECT_TRUE(r.empty());
+  });
+  EXPECT_TRUE(done);
+  EXPECT_EQ(empty.engine->log().size(), lines);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
+}  // namespace
+}  // namespace tavrin
