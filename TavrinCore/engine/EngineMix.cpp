@@ -27,22 +27,40 @@ int64_t routeWord(int64_t first, int64_t count) {
 
 }  // namespace
 
-std::vector<EngineMix::TrackSlot> EngineMix::trackInfos() const {
-  std::vector<TrackSlot> slots;
-  const LoadedSong* loaded = context_.current.get();
-  if (!loaded) return slots;
-  const auto playable = loaded->song.playableTracks();
-  for (size_t i = 0; i < loaded->stems.size(); ++i) {
-    const std::string name = loaded->stems[i].filename().string();
-    for (const auto& flat : playable) {
-      if (std::filesystem::path(flat.track.audio.path).filename().string() == name) {
-        slots.push_back(TrackSlot{static_cast<int64_t>(i), flat.track.id});
-        break;
-      }
-    }
-  }
-  return slots;
+std::optional<float> EngineMix::MeterLevels::track(const Uuid& id) const {
+  const auto found =
+      std::lower_bound(tracks.begin(), tracks.end(), id,
+                       [](const std::pair<Uuid, float>& item, const Uuid& key) {
+                         return item.first < key;
+                       });
+  if (found == tracks.end() || !(found->first == id)) return std::nullopt;
+  return found->second;
 }
+
+const EngineMix::SlotCache& EngineMix::slotCache() const {
+  const LoadedSong* loaded = context_.current.get();
+  const int64_t programID = loaded && loaded->program ? loaded->program->id : -1;
+  if (cache_.programID == programID && programID >= 0) return cache_;
+  cache_ = SlotCache{};
+  cache_.programID = programID;
+  if (!loaded) return cache_;
+  std::map<std::string, Uuid> byName;
+  for (const auto& flat : loaded->song.playableTracks())
+    byName.emplace(std::filesystem::path(flat.track.audio.path).filename().string(),
+                   flat.track.id);
+  for (size_t i = 0; i < loaded->stems.size(); ++i) {
+    const auto found = byName.find(loaded->stems[i].filename().string());
+    if (found != byName.end())
+      cache_.slots.push_back(TrackSlot{static_cast<int64_t>(i), found->second});
+  }
+  // One meter per track: a later slot of the same track wins.
+  std::map<Uuid, int64_t> last;
+  for (const auto& slot : cache_.slots) last[slot.trackID] = slot.id;
+  for (const auto& [id, slot] : last) cache_.meterOrder.push_back(TrackSlot{slot, id});
+  return cache_;
+}
+
+std::vector<EngineMix::TrackSlot> EngineMix::trackInfos() const { return slotCache().slots; }
 
 void EngineMix::setMuted(int64_t slot, bool muted) { setFlag(slot, muted, true); }
 
@@ -122,21 +140,40 @@ double EngineMix::outputGainDb(int64_t pairFirstChannel) const {
   return found == state_.outputPairGainsDb.end() ? 0.0 : found->second;
 }
 
+namespace {
+
+// A peak at 0 needs no reset: a raise after the load stays for the next
+// take. Any other is taken with its reset in one step, so a raise between
+// the read and the reset is never lost.
+float takePeak(AtomicFloat& peak) {
+  const float seen = peak.load();
+  return seen == 0.0f ? seen : peak.exchange(0.0f);
+}
+
+}  // namespace
+
 EngineMix::MeterLevels EngineMix::takeMeterLevels() {
   MeterLevels levels;
+  takeMeterLevels(levels);
+  return levels;
+}
+
+void EngineMix::takeMeterLevels(MeterLevels& levels) {
+  levels.tracks.clear();
+  levels.fx.clear();
+  levels.outputs.clear();
   if (const LoadedSong* loaded = context_.current.get(); loaded && loaded->program) {
     const StemProgram& program = *loaded->program;
-    for (const auto& info : trackInfos()) {
-      if (info.id < 0 || static_cast<size_t>(info.id) >= program.gains.size()) continue;
-      levels.tracks[info.trackID] = program.peaks[static_cast<size_t>(info.id)]->exchange(0.0f);
+    for (const auto& slot : slotCache().meterOrder) {
+      if (slot.id < 0 || static_cast<size_t>(slot.id) >= program.gains.size()) continue;
+      levels.tracks.emplace_back(slot.trackID,
+                                 takePeak(*program.peaks[static_cast<size_t>(slot.id)]));
     }
   }
   const int64_t count = std::clamp<int64_t>(state_.graphOutputChannels, 0,
                                             TransportRenderer::maxChannels);
-  levels.outputs.reserve(static_cast<size_t>(count));
   for (int64_t c = 0; c < count; ++c)
-    levels.outputs.push_back(context_.renderer->outputPeaks[static_cast<size_t>(c)].exchange(0.0f));
-  return levels;
+    levels.outputs.push_back(takePeak(context_.renderer->outputPeaks[static_cast<size_t>(c)]));
 }
 
 void EngineMix::captureOutput(int64_t from, int64_t frames) {
@@ -158,6 +195,7 @@ void EngineMix::applySongEdit(const std::function<void(Song&)>& edit) {
 }
 
 void EngineMix::refreshMix() {
+  cache_.programID = -1;
   state_.inheritedRoutingCache.clear();
   state_.trackFlags.clear();
   for (const auto& flat : state_.song.flattenedTracks())

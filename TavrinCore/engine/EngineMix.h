@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "TavrinCore/engine/EngineCollaborator.h"
@@ -29,11 +30,14 @@ class EngineMix : public EngineCollaborator {
     bool operator==(const TrackSlot&) const = default;
   };
 
-  // The peaks since the last take.
+  // The peaks since the last take. Tracks and FX channels are kept sorted by
+  // id in flat lists, so a meter ticker that keeps one of these takes the
+  // levels 30 times a second without allocating.
   struct MeterLevels {
-    std::map<Uuid, float> tracks;
+    std::vector<std::pair<Uuid, float>> tracks;
     std::vector<float> outputs;  // index = device channel
-    std::map<Uuid, float> fx;
+    std::vector<std::pair<Uuid, float>> fx;
+    std::optional<float> track(const Uuid& id) const;
     bool operator==(const MeterLevels&) const = default;
   };
 
@@ -63,6 +67,7 @@ class EngineMix : public EngineCollaborator {
 
   // Takes every peak since the last call and resets it.
   MeterLevels takeMeterLevels();
+  void takeMeterLevels(MeterLevels& into);
 
   // Captures channel 0 of the output from a device sample on; the samples
   // once the output tap has passed the stretch's end.
@@ -79,6 +84,15 @@ class EngineMix : public EngineCollaborator {
  private:
   void setFlag(int64_t slot, bool value, bool mute);
   std::optional<Uuid> trackAt(int64_t position) const;
+  // The slots of the current song and their meter order (by track id, the
+  // later slot of a track kept), worked out once per program and song edit.
+  struct SlotCache {
+    int64_t programID = -1;
+    std::vector<TrackSlot> slots;
+    std::vector<TrackSlot> meterOrder;
+  };
+  const SlotCache& slotCache() const;
+  mutable SlotCache cache_;
 };
 
 }  // namespace tavrin

@@ -157,13 +157,14 @@ TEST(EngineMix, MetersReturnThePeaksSinceTheLastTakeAndReset) {
   EXPECT_NEAR(first.outputs[0], 0.5012, 0.0001);
   EXPECT_NEAR(first.outputs[1], 0.5012, 0.0001);
   EXPECT_EQ(first.outputs[2], 0.0f);
-  ASSERT_EQ(first.tracks.count(rig.trackIDs[0]), 1u);
-  EXPECT_NEAR(first.tracks.at(rig.trackIDs[0]), 0.5012, 0.0001);
+  ASSERT_TRUE(first.track(rig.trackIDs[0]));
+  EXPECT_NEAR(*first.track(rig.trackIDs[0]), 0.5012, 0.0001);
   EXPECT_TRUE(first.fx.empty());
 
   const auto second = mix.takeMeterLevels();
   EXPECT_EQ(second.outputs, std::vector<float>(4, 0.0f));
-  EXPECT_EQ(second.tracks.at(rig.trackIDs[0]), 0.0f);
+  EXPECT_EQ(second.track(rig.trackIDs[0]), 0.0f);
+  EXPECT_FALSE(second.track(Uuid::random()));
 
   // The published channel count decides how many outputs are read.
   for (const auto& [channels, expected] :
