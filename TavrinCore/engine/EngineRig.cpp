@@ -30,7 +30,11 @@ RigClock EngineRig::rigClock() {
   const double outputRate = state_.outputSampleRate;
   const double divisor = std::max(outputRate, 1.0);
   const auto renderNs = static_cast<int64_t>(status.lastRenderHost);
-  const int64_t songFrame = engine_.transport().currentSongFrame();
+  // The position as currentSongFrame() gives it, from the status just read.
+  const int64_t songFrame =
+      status.isPlaying ? std::max<int64_t>(0, status.anchorSongFrame + status.lastRenderSample +
+                                                  status.lastRenderFrames - status.anchorSample)
+                       : engine_.transport().stoppedSongFrame();
 
   RigClock clock;
   clock.generation = status.generation;
@@ -48,7 +52,8 @@ RigClock EngineRig::rigClock() {
   clock.songIndex = index32(state_.currentEntryIndex);
   clock.pendingIndex = index32(state_.pendingEntryIndex);
   if (context_.current)
-    clock.endSeconds = static_cast<double>(engine_.transport().endFrame()) / divisor;
+    clock.endSeconds =
+        static_cast<double>(EngineTiming::playedEndFrame(*context_.current, outputRate)) / divisor;
   clock.isArmed = status.isArmed();
   if (state_.vampPartID) {
     const auto& parts = state_.song.parts;

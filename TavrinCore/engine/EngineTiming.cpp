@@ -6,6 +6,9 @@
 
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
+#include "TavrinCore/timebase/TimeMath.h"
+#include "TavrinCore/song/SongFile.h"
+#include "TavrinCore/song/SongLength.h"
 
 namespace tavrin {
 
@@ -84,6 +87,140 @@ void EngineTiming::publishTapFeedback(const TapOutcome& outcome) {
     EngineTiming& timing = engine->timing();
     if (timing.tapFeedbackSerial_ == serial) timing.tapFeedback_.reset();
   });
+}
+
+namespace {
+
+std::vector<std::string> scoreNames(const Song& song) {
+  std::vector<std::string> names;
+  for (const auto& lane : song.scoreLanes) {
+    if (!lane.is_object()) continue;
+    const auto name = lane.find("name");
+    if (name != lane.end() && name->is_string()) names.push_back(name->get<std::string>());
+  }
+  return names;
+}
+
+}  // namespace
+
+int64_t EngineTiming::playedEndFrame(const LoadedSong& loaded, double sampleRate) {
+  const Song& song = loaded.song;
+  if (!song.warp) return song.endFrame(sampleRate, loaded.longestFrames);
+  return song.endFrame(song.tempoMap.played(song.playedTime()), sampleRate, loaded.longestFrames);
+}
+
+std::optional<std::filesystem::path> EngineTiming::showFolder() const {
+  if (!state_.setlistURL) return std::nullopt;
+  return state_.setlistURL->parent_path();
+}
+
+std::shared_ptr<const Song> EngineTiming::entrySongFromFile(
+    const SetlistEntry& entry, const std::filesystem::path& showFolder) {
+  const auto file = SongFile::songURL(entry.url(showFolder));
+  if (!file) return nullptr;
+  std::error_code error;
+  FileFacts facts;
+  facts.stamp = std::filesystem::last_write_time(*file, error);
+  if (error) facts.stamp = std::filesystem::file_time_type::min();
+  facts.size = std::filesystem::file_size(*file, error);
+  if (error) facts.size = 0;
+  const auto cached = songFactsCache_.find(*file);
+  if (cached != songFactsCache_.end() && cached->second.stamp == facts.stamp &&
+      cached->second.size == facts.size)
+    return cached->second.song;
+  try {
+    facts.song = std::make_shared<const Song>(SongFile::load(*file));
+  } catch (const std::exception&) {
+    // An unreadable song counts as no names and 0 s until its file changes.
+  }
+  songFactsCache_[*file] = facts;
+  return facts.song;
+}
+
+std::map<Uuid, EngineTiming::EntryFacts> EngineTiming::setTiming(const Setlist& setlist) {
+  std::map<Uuid, EntryFacts> facts;
+  const auto folder = showFolder();
+  if (!folder) return facts;
+  const LoadedSong* current = context_.current.get();
+  const double rate = state_.outputSampleRate;
+  const auto isCurrent = [&](size_t i) {
+    return current && current->entryIndex && *current->entryIndex == static_cast<int64_t>(i);
+  };
+  const size_t count = setlist.entries.size();
+  std::vector<std::shared_ptr<const Song>> songs(count);
+  std::vector<std::optional<EntryFacts>> found(count);
+  for (size_t i = 0; i < count; ++i) {
+    EntryFacts entryFacts;
+    if (isCurrent(i)) {
+      entryFacts.names = scoreNames(current->song);
+      if (rate > 0) entryFacts.seconds = static_cast<double>(playedEndFrame(*current, rate)) / rate;
+    } else if (auto song = entrySongFromFile(setlist.entries[i], *folder)) {
+      songs[i] = song;
+      entryFacts.names = scoreNames(*song);
+      entryFacts.seconds = SongLength::playedListedSeconds(*song);
+    }
+    if (!entryFacts.names.empty() || entryFacts.seconds > 0) found[i] = std::move(entryFacts);
+  }
+
+  std::vector<double> overlaps(count, 0.0);
+  const bool crossfades = std::any_of(
+      setlist.entries.begin(), setlist.entries.end(), [](const SetlistEntry& entry) {
+        return entry.crossfade || entry.legacyCrossfadeSeconds.value_or(0) > 0;
+      });
+  for (size_t i = 0; crossfades && i < count; ++i) {
+    const SetlistEntry& entry = setlist.entries[i];
+    const bool fades = entry.crossfade || entry.legacyCrossfadeSeconds.value_or(0) > 0;
+    if (!fades || !setlist.chainTarget(static_cast<int64_t>(i))) continue;
+    const Song* song = isCurrent(i) ? &current->song : songs[i].get();
+    if (!song) continue;
+    EntryFacts entryFacts = found[i].value_or(EntryFacts{scoreNames(*song), 0});
+    std::optional<CrossfadeLength> length = entry.crossfade;
+    if (!length)
+      length = CrossfadeLength::bars(*entry.legacyCrossfadeSeconds, song->tempoMap,
+                                     SongLength::listedSeconds(*song));
+    const double overlap =
+        std::min(length ? song->crossfadeOverlap(length) : 0.0, entryFacts.seconds);
+    overlaps[i] = std::max(overlap, 0.0);
+    entryFacts.seconds -= overlaps[i];
+    found[i] = std::move(entryFacts);
+  }
+
+  state_.setLengths.assign(count, 0.0);
+  for (size_t i = 0; i < count; ++i) {
+    if (!found[i]) continue;
+    state_.setLengths[i] = found[i]->seconds;
+    facts[setlist.entries[i].id] = *found[i];
+  }
+  state_.setOverlaps = std::move(overlaps);
+  return facts;
+}
+
+std::optional<RigSetlistInfo> EngineTiming::rigSetlistInfo() {
+  if (!state_.setlist) return std::nullopt;
+  const Setlist setlist = *state_.setlist;
+  std::map<Uuid, std::vector<std::string>> names;
+  std::map<Uuid, double> lengths;
+  for (const auto& [id, facts] : setTiming(setlist)) {
+    names[id] = facts.names;
+    lengths[id] = facts.seconds;
+  }
+  return RigSetlistInfo::from(setlist, 0, names, lengths);
+}
+
+double EngineTiming::laterSetSeconds(int64_t afterEntry) {
+  if (!state_.setlist) return 0;
+  if (state_.setLengths.size() != state_.setlist->entries.size()) setTiming(*state_.setlist);
+  const auto& lengths = state_.setLengths;
+  const auto& overlaps = state_.setOverlaps;
+  const double overlap =
+      afterEntry >= 0 && afterEntry < static_cast<int64_t>(overlaps.size())
+          ? overlaps[static_cast<size_t>(afterEntry)]
+          : 0.0;
+  double sum = 0;
+  const int64_t from = std::max<int64_t>(timemath::saturatingAdd(afterEntry, 1), 0);
+  for (int64_t i = from; i < static_cast<int64_t>(lengths.size()); ++i)
+    sum += std::max(lengths[static_cast<size_t>(i)], 0.0);
+  return std::max(sum - overlap, 0.0);
 }
 
 }  // namespace tavrin

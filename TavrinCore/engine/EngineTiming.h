@@ -1,17 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "TavrinCore/engine/EngineCollaborator.h"
+#include "TavrinCore/rig/wire/RigSetlistInfo.h"
 #include "TavrinCore/timebase/TapTempo.h"
 #include "TavrinCore/timebase/TempoMap.h"
 
 namespace tavrin {
 
-// Tap tempo of a click-only song.
+// Tap tempo of a click-only song; how long the songs of the set last.
 class EngineTiming : public EngineCollaborator {
  public:
   EngineTiming(MultitrackEngine& engine, EngineContext& context)
@@ -54,7 +59,38 @@ class EngineTiming : public EngineCollaborator {
   // A current song whose longest stem has at least one frame.
   bool songHasAudio() const;
 
+  // What the set knows of an entry's song: its score lane names and its
+  // seconds in the set.
+  struct EntryFacts {
+    std::vector<std::string> names;
+    double seconds = 0;
+    bool operator==(const EntryFacts&) const = default;
+  };
+  // Every entry's facts by entry id (entries with neither names nor seconds
+  // are left out); renews the set's lengths and crossfade overlaps. Song
+  // files are read once per modification stamp and size. Without a show
+  // folder: empty, the lengths kept.
+  std::map<Uuid, EntryFacts> setTiming(const Setlist& setlist);
+  // The setlist as satellites receive it; none without a setlist.
+  std::optional<RigSetlistInfo> rigSetlistInfo();
+  // The seconds of the set after an entry, less its overlap into the next.
+  double laterSetSeconds(int64_t afterEntry);
+  // A loaded song's end on its tempo map as played (its warp applied).
+  static int64_t playedEndFrame(const LoadedSong& song, double sampleRate);
+  // The folder of the open show file.
+  std::optional<std::filesystem::path> showFolder() const;
+
  private:
+  struct FileFacts {
+    std::filesystem::file_time_type stamp;
+    uintmax_t size = 0;
+    std::shared_ptr<const Song> song;  // none when the file did not decode
+  };
+  // The song of an entry as a file holds it, through the stamp cache.
+  std::shared_ptr<const Song> entrySongFromFile(const SetlistEntry& entry,
+                                                const std::filesystem::path& showFolder);
+
+  std::map<std::filesystem::path, FileFacts> songFactsCache_;
   TapTempo tapper_;
   std::optional<TapFeedback> tapFeedback_;
   int64_t tapFeedbackSerial_ = 0;

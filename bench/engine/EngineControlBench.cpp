@@ -61,11 +61,21 @@ constexpr size_t kSlots = 256;
 constexpr size_t kBuses = 16;
 constexpr size_t kOutputs = 64;
 
+// The same peak stores the take reads (the song's slots, the outputs) and 16
+// more for the FX buses, each loaded once.
 void BM_PlainPeakLoads(benchmark::State& state) {
-  std::vector<AtomicFloat> peaks(kSlots + kBuses + kOutputs);
+  ManualHostClock clock;
+  MainQueue queue(clock);
+  auto engine = quietEngine(clock, queue);
+  putWideSong(*engine, kSlots);
+  std::vector<const AtomicFloat*> peaks;
+  for (const auto& peak : engine->context().current->program->peaks) peaks.push_back(peak.get());
+  std::vector<AtomicFloat> buses(kBuses);
+  for (const auto& bus : buses) peaks.push_back(&bus);
+  for (size_t c = 0; c < kOutputs; ++c) peaks.push_back(&engine->renderer().outputPeaks[c]);
   for (auto _ : state) {
     float sum = 0;
-    for (auto& peak : peaks) sum += peak.load();
+    for (const AtomicFloat* peak : peaks) sum += peak->load();
     benchmark::DoNotOptimize(sum);
   }
 }

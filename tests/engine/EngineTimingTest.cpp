@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <variant>
 
+#include "TavrinCore/players/FormatClock.h"
 #include "TavrinCore/song/SongFile.h"
 #include "engine/ControlRig.h"
 #include "support/RealtimeGuard.h"
@@ -377,6 +379,129 @@ TEST(EngineSeekStress, ZeroSeeksNoSongAndARunUnderWay) {
   EXPECT_TRUE(done);
   EXPECT_EQ(empty.engine->log().size(), lines);
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// A show folder with song folders "A" (4 s, two score lanes) and "B" (6 s);
+// "C" has no folder.
+struct SetRig : ControlRig {
+  Setlist setlist;
+
+  SetRig() {
+    writeSong("A", 7680, {"Lead", "Bass"});
+    writeSong("B", 11520, {});
+    for (const char* path : {"A", "B", "C"}) {
+      SetlistEntry entry;
+      entry.path = path;
+      setlist.entries.push_back(entry);
+    }
+    engine->context().state.setlistURL = dir / "Show.tavrinshow";
+    engine->songs().setSetlist(setlist);
+  }
+
+  void writeSong(const std::string& name, int64_t endTick, const std::vector<std::string>& lanes) {
+    Song song = Song::make(Uuid::random(), name);
+    song.endTick = endTick;
+    for (const auto& lane : lanes) song.scoreLanes.push_back(json::Value{{"name", lane}});
+    std::filesystem::create_directories(dir / name);
+    SongFile::save(song, dir / name / SongFile::defaultFileName);
+  }
+};
+
+TEST(EngineSetTiming, LengthsNamesAndTheSetAfterAnEntry) {
+  SetRig rig;
+  auto& timing = rig.engine->timing();
+  const auto facts = timing.setTiming(rig.setlist);
+  ASSERT_EQ(facts.size(), 2u);
+  const auto& a = facts.at(rig.setlist.entries[0].id);
+  EXPECT_EQ(a.names, (std::vector<std::string>{"Lead", "Bass"}));
+  EXPECT_DOUBLE_EQ(a.seconds, 4.0);
+  EXPECT_DOUBLE_EQ(facts.at(rig.setlist.entries[1].id).seconds, 6.0);
+  EXPECT_EQ(rig.engine->state().setLengths, (std::vector<double>{4.0, 6.0, 0.0}));
+  EXPECT_EQ(rig.engine->state().setOverlaps, (std::vector<double>{0.0, 0.0, 0.0}));
+
+  EXPECT_DOUBLE_EQ(timing.laterSetSeconds(-1), 10.0);
+  EXPECT_DOUBLE_EQ(timing.laterSetSeconds(0), 6.0);
+  EXPECT_DOUBLE_EQ(timing.laterSetSeconds(2), 0.0);
+  EXPECT_DOUBLE_EQ(timing.laterSetSeconds(std::numeric_limits<int64_t>::min()), 10.0);
+
+  const auto info = timing.rigSetlistInfo();
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->entries.size(), 3u);
+  EXPECT_EQ(info->entries[0].scores, (std::vector<std::string>{"Lead", "Bass"}));
+  EXPECT_EQ(info->entries[0].seconds, 4.0);
+  EXPECT_EQ(info->entries[2].seconds, 0.0);
+  EXPECT_EQ(info->revision, 0u);
+
+  // Without a show folder: nothing, and the lengths stay.
+  rig.engine->context().state.setlistURL.reset();
+  EXPECT_TRUE(timing.setTiming(rig.setlist).empty());
+  EXPECT_EQ(rig.engine->state().setLengths, (std::vector<double>{4.0, 6.0, 0.0}));
+}
+
+TEST(EngineSetTiming, ABrokenSongFileCountsZeroUntilItChanges) {
+  SetRig rig;
+  const auto file = rig.dir / "B" / SongFile::defaultFileName;
+  std::ofstream(file) << "{ not a song";
+  auto& timing = rig.engine->timing();
+  EXPECT_EQ(timing.setTiming(rig.setlist).count(rig.setlist.entries[1].id), 0u);
+  // Read once per stamp and size: the same broken file is not decoded again.
+  EXPECT_EQ(timing.setTiming(rig.setlist).count(rig.setlist.entries[1].id), 0u);
+  rig.writeSong("B", 3840, {});
+  const auto facts = timing.setTiming(rig.setlist);
+  ASSERT_EQ(facts.count(rig.setlist.entries[1].id), 1u);
+  EXPECT_DOUBLE_EQ(facts.at(rig.setlist.entries[1].id).seconds, 2.0);
+}
+
+TEST(EngineSetTiming, ACrossfadeIntoTheNextSongTakesItsOverlapOff) {
+  struct Case {
+    int64_t bars;
+    double seconds;
+    double overlap;
+  };
+  // One bar overlaps 2 s of the 4 s song; four bars more than all of it.
+  for (const auto& c : {Case{1, 2.0, 2.0}, Case{4, 0.0, 4.0}}) {
+    SCOPED_TRACE(c.bars);
+    SetRig rig;
+    rig.setlist.entries[0].crossfade = CrossfadeLength::bars(c.bars);
+    rig.setlist.entries[0].atEnd = SongEnd::continueIntoNext();
+    const auto facts = rig.engine->timing().setTiming(rig.setlist);
+    EXPECT_DOUBLE_EQ(rig.engine->state().setOverlaps[0], c.overlap);
+    EXPECT_DOUBLE_EQ(rig.engine->state().setLengths[0], c.seconds);
+    rig.engine->songs().setSetlist(rig.setlist);
+    EXPECT_DOUBLE_EQ(rig.engine->timing().laterSetSeconds(0), 6.0 - c.overlap);
+  }
+  // A crossfade that continues into no entry keeps the whole song.
+  SetRig rig;
+  rig.setlist.entries[0].crossfade = CrossfadeLength::bars(1);
+  rig.engine->timing().setTiming(rig.setlist);
+  EXPECT_DOUBLE_EQ(rig.engine->state().setLengths[0], 4.0);
+  EXPECT_DOUBLE_EQ(rig.engine->state().setOverlaps[0], 0.0);
+}
+
+TEST(EngineSetTiming, TheCurrentSongTakesItsEndFrameNotItsListedLength) {
+  SetRig rig;
+  test::writePulseFile(rig.dir / "A" / "Stem.wav", AudioContainer::wav,
+                       AudioSampleFormat::pcm24, test::kRate, 2, 48000 * 5, 0);
+  Song song = SongFile::load(rig.dir / "A" / SongFile::defaultFileName);
+  song.endTick.reset();
+  rig.engine->songs().installSong(song, rig.dir / "A", 0);
+  const auto facts = rig.engine->timing().setTiming(rig.setlist);
+  EXPECT_DOUBLE_EQ(facts.at(rig.setlist.entries[0].id).seconds,
+                   static_cast<double>(rig.engine->transport().endFrame()) / 48000.0);
+  EXPECT_NE(facts.at(rig.setlist.entries[0].id).seconds, 4.0);
+}
+
+TEST(FormatClock, MinutesAndSecondsWithMilliseconds) {
+  EXPECT_EQ(formatClock(0), "00:00.000");
+  EXPECT_EQ(formatClock(-3), "00:00.000");
+  EXPECT_EQ(formatClock(125.25), "02:05.250");
+  EXPECT_EQ(formatClock(3600.5), "60:00.500");
 }
 
 }  // namespace
