@@ -73,8 +73,7 @@ void EngineDiagnostics::runSeekStress(int64_t iterations, double settle, double 
 
   if (!state_.isPlaying) engine_.transport().play(std::nullopt);
   context_.appendLog(fmt::format(fmt::runtime(texts::engine::kSeekStressHeader), run->iterations,
-                                 run->firstBar, lastBar, seed,
-                                 state_.launchQuantization.label(),
+                                 run->firstBar, lastBar, seed, state_.launchQuantization.label(),
                                  state_.landQuantization.label()));
   stressStep(run);
 }
@@ -122,8 +121,7 @@ void EngineDiagnostics::stressMeasure(const std::shared_ptr<Run>& run) {
   result.targetSeconds = run->map.seconds(run->tick);
   result.maxDeltaFrames = ringSpread(status);
   result.holdPeakDb = decibels(context_.renderer->peakHold.load());
-  result.positionAfterDwell =
-      static_cast<double>(engine_.transport().currentSongFrame()) / rate;
+  result.positionAfterDwell = static_cast<double>(engine_.transport().currentSongFrame()) / rate;
   if (status.lastFireSample >= 0) result.startLatencyFrames = status.lastFireTriggerLatencyFrames;
   result.fireSample = status.lastFireSample;
   result.requestedSample = status.lastFireRequested;
@@ -135,8 +133,8 @@ void EngineDiagnostics::stressMeasure(const std::shared_ptr<Run>& run) {
       result.requestedSample >= 0
           ? fmt::format(fmt::runtime(texts::engine::kSeekStressAsked), result.requestedSample)
           : std::string();
-  context_.appendLog(fmt::format(fmt::runtime(texts::engine::kSeekStressLine), run->k + 1,
-                                 run->bar, number(result.maxDeltaFrames), result.holdPeakDb,
+  context_.appendLog(fmt::format(fmt::runtime(texts::engine::kSeekStressLine), run->k + 1, run->bar,
+                                 number(result.maxDeltaFrames), result.holdPeakDb,
                                  number(result.startLatencyFrames), result.fireSample, asked,
                                  formatClock(result.positionAfterDwell)));
   run->results.push_back(result);
@@ -194,11 +192,11 @@ std::optional<int64_t> EngineDiagnostics::logPlayLatency(const TransportStatus& 
   if (!startReported_) {
     startReported_ = true;
     const double rate = std::max(state_.outputSampleRate, 1.0);
-    context_.appendLog(fmt::format(
-        fmt::runtime(texts::engine::kPlayLatency), status.lastFireSample,
-        status.lastFireTriggerLatencyFrames,
-        static_cast<double>(status.lastFireTriggerLatencyFrames) / rate * 1000.0, offset,
-        status.lastRenderFrames));
+    context_.appendLog(
+        fmt::format(fmt::runtime(texts::engine::kPlayLatency), status.lastFireSample,
+                    status.lastFireTriggerLatencyFrames,
+                    static_cast<double>(status.lastFireTriggerLatencyFrames) / rate * 1000.0,
+                    offset, status.lastRenderFrames));
   }
   return offset;
 }
@@ -211,7 +209,9 @@ std::optional<SongEnd> EngineDiagnostics::currentEntryEnd(const Setlist& setlist
   return setlist.entries[static_cast<size_t>(*loaded->entryIndex)].atEnd;
 }
 
-void EngineDiagnostics::clearLog() { context_.log.clear(); }
+void EngineDiagnostics::clearLog() {
+  context_.log.clear();
+}
 
 void EngineDiagnostics::prepareNewFolder(const fs::path& folder, const std::string& kind) {
   std::error_code error;

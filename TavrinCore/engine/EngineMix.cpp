@@ -28,11 +28,9 @@ int64_t routeWord(int64_t first, int64_t count) {
 }  // namespace
 
 std::optional<float> EngineMix::MeterLevels::track(const Uuid& id) const {
-  const auto found =
-      std::lower_bound(tracks.begin(), tracks.end(), id,
-                       [](const std::pair<Uuid, float>& item, const Uuid& key) {
-                         return item.first < key;
-                       });
+  const auto found = std::lower_bound(
+      tracks.begin(), tracks.end(), id,
+      [](const std::pair<Uuid, float>& item, const Uuid& key) { return item.first < key; });
   if (found == tracks.end() || !(found->first == id)) return std::nullopt;
   return found->second;
 }
@@ -46,8 +44,7 @@ const EngineMix::SlotCache& EngineMix::slotCache() const {
   if (!loaded) return cache_;
   std::map<std::string, Uuid> byName;
   for (const auto& flat : loaded->song.playableTracks())
-    byName.emplace(std::filesystem::path(flat.track.audio.path).filename().string(),
-                   flat.track.id);
+    byName.emplace(std::filesystem::path(flat.track.audio.path).filename().string(), flat.track.id);
   for (size_t i = 0; i < loaded->stems.size(); ++i) {
     const auto found = byName.find(loaded->stems[i].filename().string());
     if (found != byName.end())
@@ -60,11 +57,17 @@ const EngineMix::SlotCache& EngineMix::slotCache() const {
   return cache_;
 }
 
-std::vector<EngineMix::TrackSlot> EngineMix::trackInfos() const { return slotCache().slots; }
+std::vector<EngineMix::TrackSlot> EngineMix::trackInfos() const {
+  return slotCache().slots;
+}
 
-void EngineMix::setMuted(int64_t slot, bool muted) { setFlag(slot, muted, true); }
+void EngineMix::setMuted(int64_t slot, bool muted) {
+  setFlag(slot, muted, true);
+}
 
-void EngineMix::setSoloed(int64_t slot, bool soloed) { setFlag(slot, soloed, false); }
+void EngineMix::setSoloed(int64_t slot, bool soloed) {
+  setFlag(slot, soloed, false);
+}
 
 void EngineMix::setFlag(int64_t slot, bool value, bool mute) {
   for (const auto& info : trackInfos()) {
@@ -117,7 +120,9 @@ OutputRouting EngineMix::inheritedRouting(const Uuid& group) {
   return routing;
 }
 
-void EngineMix::resetPeakHold() { context_.renderer->peakHold.store(0.0f); }
+void EngineMix::resetPeakHold() {
+  context_.renderer->peakHold.store(0.0f);
+}
 
 void EngineMix::setOutputGain(double db, int64_t pairFirstChannel) {
   const int64_t first = pairStart(pairFirstChannel);
@@ -170,8 +175,8 @@ void EngineMix::takeMeterLevels(MeterLevels& levels) {
                                  takePeak(*program.peaks[static_cast<size_t>(slot.id)]));
     }
   }
-  const int64_t count = std::clamp<int64_t>(state_.graphOutputChannels, 0,
-                                            TransportRenderer::maxChannels);
+  const int64_t count =
+      std::clamp<int64_t>(state_.graphOutputChannels, 0, TransportRenderer::maxChannels);
   for (int64_t c = 0; c < count; ++c)
     levels.outputs.push_back(takePeak(context_.renderer->outputPeaks[static_cast<size_t>(c)]));
 }
@@ -218,7 +223,8 @@ void EngineMix::refreshMix() {
       if (route.trackID == info.trackID)
         program.routing[slot]->store(routeWord(route.first, route.count));
   }
-  for (size_t slot = 0; slot < slotGains.size(); ++slot) program.gains[slot]->store(slotGains[slot]);
+  for (size_t slot = 0; slot < slotGains.size(); ++slot)
+    program.gains[slot]->store(slotGains[slot]);
   state_.trackGains = std::move(slotGains);
 }
 

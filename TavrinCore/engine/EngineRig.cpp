@@ -15,7 +15,9 @@ namespace tavrin {
 
 namespace {
 
-int64_t nanos(double seconds) { return timemath::roundedInt64(seconds * 1e9); }
+int64_t nanos(double seconds) {
+  return timemath::roundedInt64(seconds * 1e9);
+}
 
 int32_t index32(const std::optional<int64_t>& index) {
   if (!index) return -1;
@@ -41,10 +43,9 @@ RigClock EngineRig::rigClock() {
   clock.isPlaying = status.isPlaying;
   if (status.isPlaying) {
     const double rate = outputRate > 0 ? outputRate : 48000.0;
-    clock.anchorSeconds =
-        static_cast<double>(status.anchorSongFrame + status.lastRenderSample -
-                            status.anchorSample) /
-        rate;
+    clock.anchorSeconds = static_cast<double>(status.anchorSongFrame + status.lastRenderSample -
+                                              status.anchorSample) /
+                          rate;
   } else {
     clock.anchorSeconds = static_cast<double>(songFrame) / divisor;
   }
@@ -84,8 +85,7 @@ double EngineRig::heardSeconds(int64_t atHostNs) const {
   const TransportStatus status = context_.renderer->readStatus();
   const double outputRate = state_.outputSampleRate;
   if (!status.isPlaying)
-    return static_cast<double>(engine_.transport().currentSongFrame()) /
-           std::max(outputRate, 1.0);
+    return static_cast<double>(engine_.transport().currentSongFrame()) / std::max(outputRate, 1.0);
   const double rate = status.measuredSampleRate > 0 ? status.measuredSampleRate : outputRate;
   const double sinceRender =
       static_cast<double>(atHostNs - static_cast<int64_t>(status.lastRenderHost)) / 1e9;
@@ -106,8 +106,8 @@ void EngineRig::panic() {
     syncOut_->panicNow(midiPanicMessages());
     sent = true;
   }
-  (void)context_.renderer->keyboard.push(KeyboardSynth::Event(KeyboardSynth::Event::Kind::allOff,
-                                                              0, 0, context_.clock.nowNanos()));
+  (void)context_.renderer->keyboard.push(
+      KeyboardSynth::Event(KeyboardSynth::Event::Kind::allOff, 0, 0, context_.clock.nowNanos()));
   state_.panics += 1;
   if (sent) state_.midiPanics += 1;
   context_.appendLog(texts::engine::kStopAll);

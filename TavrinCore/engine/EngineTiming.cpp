@@ -6,9 +6,9 @@
 
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
-#include "TavrinCore/timebase/TimeMath.h"
 #include "TavrinCore/song/SongFile.h"
 #include "TavrinCore/song/SongLength.h"
+#include "TavrinCore/timebase/TimeMath.h"
 
 namespace tavrin {
 
@@ -163,8 +163,8 @@ std::map<Uuid, EngineTiming::EntryFacts> EngineTiming::setTiming(const Setlist& 
   }
 
   std::vector<double> overlaps(count, 0.0);
-  const bool crossfades = std::any_of(
-      setlist.entries.begin(), setlist.entries.end(), [](const SetlistEntry& entry) {
+  const bool crossfades =
+      std::any_of(setlist.entries.begin(), setlist.entries.end(), [](const SetlistEntry& entry) {
         return entry.crossfade || entry.legacyCrossfadeSeconds.value_or(0) > 0;
       });
   for (size_t i = 0; crossfades && i < count; ++i) {
@@ -212,10 +212,9 @@ double EngineTiming::laterSetSeconds(int64_t afterEntry) {
   if (state_.setLengths.size() != state_.setlist->entries.size()) setTiming(*state_.setlist);
   const auto& lengths = state_.setLengths;
   const auto& overlaps = state_.setOverlaps;
-  const double overlap =
-      afterEntry >= 0 && afterEntry < static_cast<int64_t>(overlaps.size())
-          ? overlaps[static_cast<size_t>(afterEntry)]
-          : 0.0;
+  const double overlap = afterEntry >= 0 && afterEntry < static_cast<int64_t>(overlaps.size())
+                             ? overlaps[static_cast<size_t>(afterEntry)]
+                             : 0.0;
   double sum = 0;
   const int64_t from = std::max<int64_t>(timemath::saturatingAdd(afterEntry, 1), 0);
   for (int64_t i = from; i < static_cast<int64_t>(lengths.size()); ++i)

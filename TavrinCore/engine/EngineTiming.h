@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <vector>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "TavrinCore/engine/EngineCollaborator.h"
 #include "TavrinCore/rig/wire/RigSetlistInfo.h"

@@ -26,8 +26,7 @@ void putWideSong(MultitrackEngine& engine, size_t slots) {
   for (size_t i = 0; i < slots; ++i) {
     AudioFileRef audio;
     audio.path = fmt::format("T{:03}.wav", i);
-    loaded->song.tracks.push_back(
-        TrackNode::track(Track::make(Uuid::random(), audio.path, audio)));
+    loaded->song.tracks.push_back(TrackNode::track(Track::make(Uuid::random(), audio.path, audio)));
     loaded->stems.emplace_back("/show/song/" + audio.path);
   }
   loaded->longestFrames = 480000;

@@ -38,8 +38,8 @@ inline void writeSineFile(const std::filesystem::path& path, double rate, int64_
   std::vector<float> block(static_cast<size_t>(frames * 2));
   for (int64_t f = 0; f < frames; ++f) {
     // A quarter-period phase puts the crest exactly on samples.
-    const auto v = static_cast<float>(peak * std::sin(2.0 * M_PI * static_cast<double>(f) / 48.0 +
-                                                      M_PI / 2.0));
+    const auto v = static_cast<float>(
+        peak * std::sin(2.0 * M_PI * static_cast<double>(f) / 48.0 + M_PI / 2.0));
     block[static_cast<size_t>(2 * f)] = v;
     block[static_cast<size_t>(2 * f + 1)] = v;
   }

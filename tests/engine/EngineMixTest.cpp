@@ -16,10 +16,10 @@ constexpr int64_t kFrames = 96000;  // 2 s at 48 kHz
 // from their start without a count-in.
 struct TwoStems : ControlRig {
   TwoStems() : ControlRig(8) {
-    test::writePulseFile(dir / "A.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
-                         test::kRate, 2, kFrames, 0);
-    test::writePulseFile(dir / "B.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
-                         test::kRate, 2, kFrames, 1);
+    test::writePulseFile(dir / "A.wav", AudioContainer::wav, AudioSampleFormat::pcm24, test::kRate,
+                         2, kFrames, 0);
+    test::writePulseFile(dir / "B.wav", AudioContainer::wav, AudioSampleFormat::pcm24, test::kRate,
+                         2, kFrames, 1);
     install({{"A.wav", OutputRouting::deviceChannels(0, 2)},
              {"B.wav", OutputRouting::deviceChannels(2, 2)}});
     engine->transport().play(false);
@@ -191,8 +191,8 @@ TEST(EngineMix, GroupsPassOnTheirRoutingAndTheCacheFollowsEdits) {
                        test::kRate, 2, 4800, 0);
   Song song = Song::make(Uuid::random(), "Grouped");
   const Uuid group = Uuid::random();
-  song.tracks.push_back(TrackNode::group(TrackGroup::make(
-      group, "Band", false, false, 0, OutputRouting::deviceChannels(4, 2), {})));
+  song.tracks.push_back(TrackNode::group(
+      TrackGroup::make(group, "Band", false, false, 0, OutputRouting::deviceChannels(4, 2), {})));
   rig.install({{"A.wav"}}, song);
   auto& mix = rig.engine->mix();
   EXPECT_EQ(mix.inheritedRouting(group), OutputRouting::deviceChannels(4, 2));
@@ -213,8 +213,7 @@ TEST(EngineMix, ACaptureIsNoneUntilTheOutputPassedItsEnd) {
   std::vector<float> left(256);
   for (size_t k = 0; k < left.size(); ++k) left[k] = static_cast<float>(k);
   const float* planes[] = {left.data()};
-  rig.engine->context().peakMeter.process(TapBuffer{planes, 256, 1},
-                                          TapTime{0, test::kRate, true});
+  rig.engine->context().peakMeter.process(TapBuffer{planes, 256, 1}, TapTime{0, test::kRate, true});
   EXPECT_EQ(mix.capturedOutput(), (std::vector<float>{100, 101, 102, 103}));
 }
 

@@ -98,10 +98,10 @@ TEST(EngineRig, ACountInIsAnnouncedUntilTheSongPlays) {
   EXPECT_EQ(clock.countInBeats, 0);
   EXPECT_EQ(clock.countInFireHostNs, 0);
   EXPECT_EQ(clock.countInBeatNs, 0);
-  EXPECT_EQ(clock.anchorSeconds,
-            static_cast<double>(status.anchorSongFrame + status.lastRenderSample -
-                                status.anchorSample) /
-                48000.0);
+  EXPECT_EQ(
+      clock.anchorSeconds,
+      static_cast<double>(status.anchorSongFrame + status.lastRenderSample - status.anchorSample) /
+          48000.0);
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
@@ -213,9 +213,9 @@ TEST(EngineRig, ActionsDestinationById) {
   PanicRig rig;
   rig.engine->rig().setSyncOutput(&rig.sync);
   EXPECT_FALSE(rig.engine->rig().selectActionsDestination(0, "Drums In"));
-  EXPECT_EQ(rig.engine->rig().selectActionsDestination(
-                MIDISystem::stableID("Drums", "Drums In"), ""),
-            "Drums In");
+  EXPECT_EQ(
+      rig.engine->rig().selectActionsDestination(MIDISystem::stableID("Drums", "Drums In"), ""),
+      "Drums In");
 }
 
 TEST(EngineRig, GoToBarLandsInsideTheSong) {

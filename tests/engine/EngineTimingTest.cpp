@@ -204,16 +204,15 @@ TEST(EngineDiagnostics, ANewFolderIsMadeOrTakenEmptyOrRefusedByName) {
   std::filesystem::create_directories(used);
   std::ofstream(used / "song.tavrin.json") << "{}";
   std::ofstream(dir / "File") << "x";
-  for (const auto& [path, kind] :
-       std::vector<std::pair<std::filesystem::path, std::string>>{{used, "song"},
-                                                                  {dir / "File", "setlist"}}) {
+  for (const auto& [path, kind] : std::vector<std::pair<std::filesystem::path, std::string>>{
+           {used, "song"}, {dir / "File", "setlist"}}) {
     try {
       EngineDiagnostics::prepareNewFolder(path, kind);
       ADD_FAILURE() << path;
     } catch (const SongFile::LoadError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "“" + path.filename().string() + "” is already there — a new " + kind +
-                    " makes a new folder: choose another name");
+      EXPECT_EQ(std::string(error.what()), "“" + path.filename().string() +
+                                               "” is already there — a new " + kind +
+                                               " makes a new folder: choose another name");
     }
   }
   EXPECT_TRUE(std::filesystem::exists(used / "song.tavrin.json"));
@@ -261,9 +260,8 @@ TEST(EngineDiagnostics, ThePlayLatencyIsReportedOncePerPlay) {
   const std::string line = test::logMessages(*rig.engine).back();
   EXPECT_EQ(line, "Play: fired on sample " + std::to_string(status.lastFireSample) + ", " +
                       std::to_string(status.lastFireTriggerLatencyFrames) + " frames (" +
-                      fmt::format("{:.2f}", static_cast<double>(
-                                                status.lastFireTriggerLatencyFrames) /
-                                                48.0) +
+                      fmt::format("{:.2f}",
+                                  static_cast<double>(status.lastFireTriggerLatencyFrames) / 48.0) +
                       " ms) after the trigger; first audio +5 frames from the fire sample (IO "
                       "buffer 480)");
   const size_t lines = rig.engine->log().size();
@@ -486,8 +484,8 @@ TEST(EngineSetTiming, ACrossfadeIntoTheNextSongTakesItsOverlapOff) {
 
 TEST(EngineSetTiming, TheCurrentSongTakesItsEndFrameNotItsListedLength) {
   SetRig rig;
-  test::writePulseFile(rig.dir / "A" / "Stem.wav", AudioContainer::wav,
-                       AudioSampleFormat::pcm24, test::kRate, 2, 48000 * 5, 0);
+  test::writePulseFile(rig.dir / "A" / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
+                       test::kRate, 2, 48000 * 5, 0);
   Song song = SongFile::load(rig.dir / "A" / SongFile::defaultFileName);
   song.endTick.reset();
   rig.engine->songs().installSong(song, rig.dir / "A", 0);
