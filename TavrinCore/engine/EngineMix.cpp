@@ -196,6 +196,7 @@ void EngineMix::applySongEdit(const std::function<void(Song&)>& edit) {
   }
   edit(context_.current->song);
   state_.song = context_.current->song;
+  engine_.timing().markTimecodePlanDirty();
   refreshMix();
 }
 
@@ -206,26 +207,52 @@ void EngineMix::refreshMix() {
   for (const auto& flat : state_.song.flattenedTracks())
     state_.trackFlags[flat.track.id] = {flat.track.isMuted, flat.track.isSoloed};
   state_.trackRoutes = state_.song.resolveRouting();
-  const LoadedSong* loaded = context_.current.get();
-  if (!loaded || !loaded->program) {
+  if (!context_.current || !context_.current->program) {
     state_.trackGains.clear();
     return;
   }
-  const auto gains = loaded->song.resolveGains();
+  state_.trackGains = slotMix(context_.current->song);
+}
+
+std::vector<float> EngineMix::slotMix(const Song& song) {
+  const LoadedSong* loaded = context_.current.get();
+  if (!loaded || !loaded->program) return {};
   StemProgram& program = *loaded->program;
+  const auto gains = song.resolveGains();
+  const auto routes = song.resolveRouting();
   std::vector<float> slotGains(program.gains.size(), 1.0f);
-  for (const auto& info : trackInfos()) {
+  for (const auto& info : slotCache().slots) {
     const auto slot = static_cast<size_t>(info.id);
     if (slot >= program.gains.size()) continue;
     for (const auto& g : gains)
       if (g.trackID == info.trackID) slotGains[slot] = g.gain;
-    for (const auto& route : state_.trackRoutes)
+    for (const auto& route : routes)
       if (route.trackID == info.trackID)
         program.routing[slot]->store(routeWord(route.first, route.count));
   }
   for (size_t slot = 0; slot < slotGains.size(); ++slot)
     program.gains[slot]->store(slotGains[slot]);
-  state_.trackGains = std::move(slotGains);
+  return slotGains;
+}
+
+void EngineMix::previewMix(const std::function<void(Song&)>& edit) {
+  if (!context_.current) return;
+  Song song = state_.song;
+  edit(song);
+  slotMix(song);
+}
+
+void EngineMix::previewMix(const std::set<Uuid>& soloing) {
+  previewMix([&](Song& song) { solo(soloing, song); });
+}
+
+void EngineMix::endMixPreview() {
+  if (!context_.current) return;
+  slotMix(state_.song);
+}
+
+void EngineMix::solo(const std::set<Uuid>& tracks, Song& song) {
+  for (const Uuid& id : tracks) song.updateTrack(id, [](Track& track) { track.isSoloed = true; });
 }
 
 }  // namespace tavrin

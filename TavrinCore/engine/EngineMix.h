@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,18 @@ class EngineMix : public EngineCollaborator {
   // once the output tap has passed the stretch's end.
   void captureOutput(int64_t from, int64_t frames);
   std::optional<std::vector<float>> capturedOutput() const;
+
+  // Previews: the render thread hears a mix the song does not hold (a fader
+  // being dragged, a solo to listen); nothing is published or edited. The
+  // end of the preview, or the next edit, puts back what the song says.
+  void previewMix(const std::function<void(Song&)>& edit);
+  void previewMix(const std::set<Uuid>& soloing);
+  void endMixPreview();
+  // Solos every track of the set anywhere in the tree (groups untouched).
+  static void solo(const std::set<Uuid>& tracks, Song& song);
+  // Writes the song's per-slot gains and routes into the current stem
+  // program; the gains per slot (1 for a slot no track plays).
+  std::vector<float> slotMix(const Song& song);
 
   // Changes the current song through `edit` and refreshes the mix.
   void applySongEdit(const std::function<void(Song&)>& edit);

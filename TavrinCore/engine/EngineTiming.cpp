@@ -103,6 +103,60 @@ std::vector<std::string> scoreNames(const Song& song) {
 
 }  // namespace
 
+std::vector<TimecodeDomain> EngineTiming::timecodePlanDomains() {
+  const auto& setlist = state_.setlist;
+  if (!setlist || !setlist->timecode || setlist->timecode->mode == TimecodePlan::Mode::perSong)
+    return {};
+  // Owners that replace the setlist without marking the plan are caught by
+  // comparing it with the one the domains were made for.
+  if (!state_.timecodePlanDirty && state_.planDomains.size() == setlist->entries.size() &&
+      planSetlist_ == setlist)
+    return state_.planDomains;
+  state_.planDomains = setlist->timecode->domains(timecodePlanFacts(*setlist));
+  planSetlist_ = setlist;
+  state_.timecodePlanDirty = false;
+  return state_.planDomains;
+}
+
+std::vector<TimecodePlan::SongFacts> EngineTiming::timecodePlanFacts(const Setlist& setlist) {
+  std::vector<TimecodePlan::SongFacts> facts(setlist.entries.size());
+  const auto folder = showFolder();
+  if (!folder) return facts;
+  for (size_t i = 0; i < setlist.entries.size(); ++i) {
+    const SetlistEntry& entry = setlist.entries[i];
+    if (auto found = planFacts(entry, static_cast<int64_t>(i), *folder)) {
+      lastPlanFacts_[entry.id] = *found;
+      facts[i] = std::move(*found);
+    } else if (const auto last = lastPlanFacts_.find(entry.id); last != lastPlanFacts_.end()) {
+      facts[i] = last->second;
+    }
+  }
+  applyCrossfades(facts, setlist);
+  return facts;
+}
+
+std::optional<TimecodePlan::SongFacts> EngineTiming::planFacts(
+    const SetlistEntry& entry, int64_t index, const std::filesystem::path& showFolder) {
+  const LoadedSong* current = context_.current.get();
+  if (current && current->entryIndex && *current->entryIndex == index)
+    return current->song.timecodeFacts();
+  if (auto song = entrySongFromFile(entry, showFolder)) return song->timecodeFacts();
+  return std::nullopt;
+}
+
+void EngineTiming::applyCrossfades(std::vector<TimecodePlan::SongFacts>& facts,
+                                   const Setlist& setlist) {
+  for (size_t i = 0; i < facts.size() && i < setlist.entries.size(); ++i) {
+    const SetlistEntry& entry = setlist.entries[i];
+    std::optional<CrossfadeLength> length = entry.crossfade;
+    if (!length && entry.legacyCrossfadeSeconds.value_or(0) > 0)
+      length = CrossfadeLength::bars(*entry.legacyCrossfadeSeconds, facts[i].playedMap,
+                                     facts[i].seconds);
+    if (!length || !setlist.chainTarget(static_cast<int64_t>(i))) continue;
+    facts[i].overlapSeconds = std::clamp(facts[i].overlap(length), 0.0, facts[i].seconds);
+  }
+}
+
 int64_t EngineTiming::playedEndFrame(const LoadedSong& loaded, double sampleRate) {
   const Song& song = loaded.song;
   if (!song.warp) return song.endFrame(sampleRate, loaded.longestFrames);

@@ -75,6 +75,20 @@ class EngineTiming : public EngineCollaborator {
   std::optional<RigSetlistInfo> rigSetlistInfo();
   // The seconds of the set after an entry, less its overlap into the next.
   double laterSetSeconds(int64_t afterEntry);
+  // Every entry's timecode domain under the open show's plan; empty without
+  // a setlist, without a plan or when each song keeps its own. Worked out
+  // again only when marked dirty or when the setlist changed.
+  std::vector<TimecodeDomain> timecodePlanDomains();
+  // What the plan needs of every entry's song, crossfade overlaps applied.
+  std::vector<TimecodePlan::SongFacts> timecodePlanFacts(const Setlist& setlist);
+  // One entry's facts; none when its song cannot be found or read.
+  std::optional<TimecodePlan::SongFacts> planFacts(const SetlistEntry& entry, int64_t index,
+                                                   const std::filesystem::path& showFolder);
+  // Sets each entry's overlap into the entry it continues into.
+  static void applyCrossfades(std::vector<TimecodePlan::SongFacts>& facts, const Setlist& setlist);
+  // Songs or the setlist changed: the next domains are worked out afresh.
+  void markTimecodePlanDirty() { state_.timecodePlanDirty = true; }
+
   // A loaded song's end on its tempo map as played (its warp applied).
   static int64_t playedEndFrame(const LoadedSong& song, double sampleRate);
   // The folder of the open show file.
@@ -91,6 +105,8 @@ class EngineTiming : public EngineCollaborator {
                                                 const std::filesystem::path& showFolder);
 
   std::map<std::filesystem::path, FileFacts> songFactsCache_;
+  std::map<Uuid, TimecodePlan::SongFacts> lastPlanFacts_;
+  std::optional<Setlist> planSetlist_;  // the setlist the domains were worked out for
   TapTempo tapper_;
   std::optional<TapFeedback> tapFeedback_;
   int64_t tapFeedbackSerial_ = 0;

@@ -20,6 +20,7 @@ void EngineUndo::updateSetlist(const std::optional<std::string>& undoName,
   Setlist changed = before;
   change(changed);
   engine_.songs().setSetlist(std::move(changed));
+  engine_.timing().markTimecodePlanDirty();
   pushSetlistUndoStep(undoName, before);
 }
 

@@ -73,6 +73,36 @@ TEST(EngineMix, MutingATrackMidSongSilencesItsPairFromTheNextCallback) {
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
+TEST(EngineMix, APreviewChangesOnlyWhatIsHeard) {
+  TwoStems rig;
+  auto& mix = rig.engine->mix();
+  const Song song = rig.engine->state().song;
+  const StemProgram& program = *rig.engine->songs().current()->program;
+  rig.render({512});
+
+  mix.previewMix(
+      [&](Song& s) { s.updateTrack(rig.trackIDs[1], [](Track& t) { t.isMuted = true; }); });
+  EXPECT_EQ(program.gains[1]->load(), 0.0f);
+  EXPECT_EQ(rig.engine->state().song, song);
+  EXPECT_TRUE(mix.isAudible(1));
+  EXPECT_FALSE(mix.isMuted(1));
+  test::Planar out = rig.render({512, 512});
+  EXPECT_TRUE(silent(std::vector<float>(out[2].begin() + 512, out[2].end())));
+
+  mix.endMixPreview();
+  EXPECT_EQ(program.gains[1]->load(), 1.0f);
+  out = rig.render({512, 512});
+  EXPECT_FALSE(silent(std::vector<float>(out[2].begin() + 512, out[2].end())));
+
+  mix.previewMix(std::set<Uuid>{rig.trackIDs[0]});
+  EXPECT_EQ(program.gains[0]->load(), 1.0f);
+  EXPECT_EQ(program.gains[1]->load(), 0.0f);
+  EXPECT_EQ(rig.engine->state().song, song);
+  mix.endMixPreview();
+  EXPECT_EQ(program.gains[1]->load(), 1.0f);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
 TEST(EngineMix, MuteOfAnUnknownSlotAndPositionsOutOfRange) {
   TwoStems rig;
   auto& mix = rig.engine->mix();

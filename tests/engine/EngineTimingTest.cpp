@@ -504,3 +504,55 @@ TEST(FormatClock, MinutesAndSecondsWithMilliseconds) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(EngineTimecodePlan, DomainsFollowThePlanTheSongsAndTheSetlist) {
+  SetRig rig;
+  auto& timing = rig.engine->timing();
+  EXPECT_TRUE(timing.timecodePlanDomains().empty());  // no plan
+  rig.setlist.timecode = TimecodePlan::make(TimecodePlan::Mode::perSong, 10, TimecodeRate::fps25);
+  rig.engine->songs().setSetlist(rig.setlist);
+  EXPECT_TRUE(timing.timecodePlanDomains().empty());
+
+  rig.setlist.timecode =
+      TimecodePlan::make(TimecodePlan::Mode::continuous, 10, TimecodeRate::fps25);
+  rig.engine->songs().setSetlist(rig.setlist);
+  const auto first = timing.timecodePlanDomains();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first, rig.setlist.timecode->domains(timing.timecodePlanFacts(rig.setlist)));
+  // Entry C has no song: the default facts, no length.
+  const auto facts = timing.timecodePlanFacts(rig.setlist);
+  EXPECT_EQ(facts[2], TimecodePlan::SongFacts{});
+  EXPECT_DOUBLE_EQ(facts[0].seconds, 4.0);
+
+  // A longer song A moves B's start once the plan is marked dirty.
+  rig.writeSong("A", 15360, {});
+  EXPECT_EQ(timing.timecodePlanDomains(), first);
+  timing.markTimecodePlanDirty();
+  const auto longer = timing.timecodePlanDomains();
+  EXPECT_NE(longer[1], first[1]);
+
+  // An unreadable song keeps its last facts.
+  std::ofstream(rig.dir / "A" / SongFile::defaultFileName) << "broken";
+  timing.markTimecodePlanDirty();
+  EXPECT_EQ(timing.timecodePlanDomains(), longer);
+
+  // A setlist that gains an entry gets fresh domains without the mark.
+  rig.setlist.entries.push_back(SetlistEntry{});
+  rig.engine->songs().setSetlist(rig.setlist);
+  EXPECT_EQ(timing.timecodePlanDomains().size(), 4u);
+}
+
+TEST(EngineTimecodePlan, ACrossfadeIntoTheNextEntrySetsTheOverlap) {
+  SetRig rig;
+  rig.setlist.entries[0].crossfade = CrossfadeLength::bars(1);
+  rig.setlist.entries[0].atEnd = SongEnd::continueIntoNext();
+  const auto facts = rig.engine->timing().timecodePlanFacts(rig.setlist);
+  EXPECT_DOUBLE_EQ(facts[0].overlapSeconds, 2.0);
+  EXPECT_DOUBLE_EQ(facts[1].overlapSeconds, 0.0);
+}
+
+}  // namespace
+}  // namespace tavrin
