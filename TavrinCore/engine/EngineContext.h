@@ -11,11 +11,15 @@
 #include "TavrinCore/audio/PeakMeter.h"
 #include "TavrinCore/engine/EngineLog.h"
 #include "TavrinCore/engine/EngineState.h"
+#include "TavrinCore/guide/GuideSpeaker.h"
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/MainQueue.h"
+#include "TavrinCore/platform/midi/MIDISystem.h"
 #include "TavrinCore/song/Song.h"
+#include "TavrinCore/song/TempoMatch.h"
 #include "TavrinCore/transport/StemStreamer.h"
 #include "TavrinCore/transport/TransportRenderer.h"
+#include "TavrinCore/warp/WarpPlan.h"
 
 namespace tavrin {
 
@@ -28,6 +32,13 @@ struct EngineOptions {
   // Tests run the stem reader's passes themselves (runStemReader()) instead
   // of its thread, so what is staged when is up to them.
   bool manualStemReader = false;
+  // The MIDI system the sync output and input are made in; the process's
+  // own (MIDISystem::shared()) when not given.
+  MIDISystem* midi = nullptr;
+  // Speaks the guide's words; the system's speech synthesiser when not given.
+  // Tests pass a speaker of their own and make the voice synchronous.
+  std::shared_ptr<GuideSpeaker> guideSpeaker{};
+  bool guideSynchronous = false;
 };
 
 // A song on stage: its stems registered as one program of the streamer.
@@ -39,6 +50,12 @@ struct LoadedSong {
   std::vector<std::filesystem::path> stems;
   int64_t longestFrames = 0;
   std::optional<int64_t> entryIndex;
+  // How it is conformed to another tempo and key; none while it plays as
+  // recorded. Its tempo and key match to the song before it.
+  std::optional<WarpPlan> plan;
+  TempoMatch match = TempoMatch::none();
+  // Whether it plays through the live stretcher.
+  bool live = false;
 };
 
 // What the engine's collaborators share: the clock and queue it was made

@@ -25,6 +25,7 @@ TransportStatus EnginePoll::poll() {
     state_.setStartHostNs = std::max<int64_t>(context_.clock.nowNanos(), 1);
   }
   context_.renderer->collect();
+  engine_.stage().soundCheckTick(status);
   if (status.songEnds != songEndsSeen_) {
     songEndsSeen_ = status.songEnds;
     state_.songEndsReached += 1;

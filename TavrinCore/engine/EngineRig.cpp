@@ -98,12 +98,20 @@ double EngineRig::heardSeconds(int64_t atHostNs) const {
              clock.sampleRate;
 }
 
+SyncOut* EngineRig::syncOut() const {
+  // The sync output runs without MIDI too (it empties the renderer's ring);
+  // only one with a MIDI output can send a panic.
+  EngineSync& sync = engine_.sync();
+  return sync.midiOutput() ? sync.syncOut() : nullptr;
+}
+
 void EngineRig::panic() {
   engine_.transport().stop();
+  engine_.stage().stopSoundCheck(false);
   state_.pendingEntryIndex.reset();
   bool sent = false;
-  if (syncOut_) {
-    syncOut_->panicNow(midiPanicMessages());
+  if (SyncOut* out = syncOut()) {
+    out->panicNow(midiPanicMessages());
     sent = true;
   }
   (void)context_.renderer->keyboard.push(
@@ -114,20 +122,22 @@ void EngineRig::panic() {
 }
 
 void EngineRig::midiPanic() {
-  if (!syncOut_) {
+  SyncOut* out = syncOut();
+  if (!out) {
     context_.appendLog(texts::engine::kMIDIPanicNotSent);
     return;
   }
-  syncOut_->panicNow(midiPanicMessages());
+  out->panicNow(midiPanicMessages());
   state_.midiPanics += 1;
   context_.appendLog(texts::engine::kMIDIPanic);
 }
 
 std::optional<std::string> EngineRig::selectActionsDestination(int64_t id,
                                                                const std::string& name) {
-  if (!syncOut_) return std::nullopt;
+  SyncOut* out = syncOut();
+  if (!out) return std::nullopt;
   const auto id32 = static_cast<int32_t>(static_cast<uint32_t>(id));
-  return syncOut_->selectActionsDestination(id32, name);
+  return out->selectActionsDestination(id32, name);
 }
 
 void EngineRig::goToBar(int64_t bar) {

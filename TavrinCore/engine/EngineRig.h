@@ -35,15 +35,11 @@ class EngineRig : public EngineCollaborator {
   // A remote action from a satellite, already checked by the rig server.
   void perform(const RemoteAction& action);
 
-  // The sync output the panics go to; none while the engine has none.
-  void setSyncOutput(SyncOut* output) { syncOut_ = output; }
-  SyncOut* syncOutput() const { return syncOut_; }
-
  private:
   // Seeks to the start of a bar as shown, held inside the song.
   void goToBar(int64_t bar);
-
-  SyncOut* syncOut_ = nullptr;
+  // The engine's sync output; none when MIDI could not be set up.
+  SyncOut* syncOut() const;
 };
 
 }  // namespace tavrin

@@ -67,6 +67,8 @@ void EngineSongs::installSong(Song song, const fs::path& folder,
   state_.currentEntryIndex = entryIndex;
   engine_.transport().stageSeek(*loaded, 0);
   engine_.arming().rearm();
+  engine_.stage().rebuildGuideTables();
+  engine_.sync().updateSyncInContext();
 }
 
 void EngineSongs::runStemReader() {
@@ -76,6 +78,7 @@ void EngineSongs::runStemReader() {
 void EngineSongs::setSetlist(std::optional<Setlist> setlist) {
   state_.setlist = std::move(setlist);
   if (context_.current) engine_.arming().rearm();
+  engine_.sync().updateSyncInContext();
 }
 
 }  // namespace tavrin

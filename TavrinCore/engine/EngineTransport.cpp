@@ -51,6 +51,7 @@ bool EngineTransport::isCountingIn() const {
 
 void EngineTransport::play(std::optional<bool> countIn) {
   if (!context_.current || state_.isPlaying) return;
+  engine_.stage().stopSoundCheck(false);
   if (!engine_.graph().isEngineRunning()) {
     try {
       engine_.graph().startEngine();
@@ -107,6 +108,7 @@ void EngineTransport::stop() {
   callbacksAtLastCommand_ = callbacks;
   state_.isPlaying = false;
   engine_.poller().poll();
+  engine_.warp().finishWarpSwapAtStop();
   const TransportStatus after = context_.renderer->readStatus();
   if (state_.pendingEntryIndex && after.pendingStageID == 0 &&
       !(context_.current && context_.current->entryIndex == state_.pendingEntryIndex)) {

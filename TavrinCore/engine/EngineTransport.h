@@ -34,6 +34,9 @@ class EngineTransport : public EngineCollaborator {
   // Where a stopped song stands, as the renderer left it.
   void setStoppedSongFrame(int64_t frame) { stoppedSongFrame_ = frame; }
   int64_t callbacksAtLastCommand() const { return callbacksAtLastCommand_; }
+  // A command sent past this class (the chase's): the renderer's playing
+  // state wins again only two callbacks after `callbacks`.
+  void noteCommandSent(int64_t callbacks) { callbacksAtLastCommand_ = callbacks; }
   // Two callbacks past: the renderer has surely run a whole callback since.
   static bool twoCallbacksPast(int64_t value, const TransportStatus& status) {
     return value + 1 < status.callbacks;

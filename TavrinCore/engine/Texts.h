@@ -16,8 +16,6 @@ inline constexpr const char* kSyncSourceName = "Pellion Sync";
 inline constexpr const char* kMIDIUnavailable = "MIDI unavailable: {} — MTC/MIDI Clock disabled";
 inline constexpr const char* kMIDIInputUnavailable =
     "MIDI input unavailable: {} — MTC chase disabled";
-// Why the two lines above appear while this build has no MIDI sequencer layer.
-inline constexpr const char* kNoMIDISequencer = "no MIDI sequencer in this build";
 inline constexpr const char* kReaderLine = "Reader: ";
 inline constexpr const char* kNotATime = "'{}' is not a time (m:ss.mmm)";
 inline constexpr const char* kNotABar = "'{}' is not a bar (17 or 17.3) or a time (1:23.5)";
@@ -43,6 +41,37 @@ namespace tavrin::texts::engine {
 
 inline constexpr const char* kDeviceInfoUnavailable = "Device info unavailable: {}";
 inline constexpr const char* kIOBufferSet = "IO buffer set to {} frames";
+
+}  // namespace tavrin::texts::engine
+
+// Sync and chase.
+namespace tavrin::texts::engine {
+
+// What a full command ring kept the chase from sending.
+inline constexpr const char* kChase = "chase";
+inline constexpr const char* kChaseLocate =
+    "Chase: locate → song frame {} on sample {} ({}, in {:.1f} ms)";
+inline constexpr const char* kChaseCorrect =
+    "Chase: drift correction → song frame {} on sample {} (error {:.2f} ms, master {:+.1f} ppm)";
+inline constexpr const char* kChaseStop = "Chase: stop ({})";
+// The chase state of an engine without a sync input.
+inline constexpr const char* kNoChase = "-";
+
+}  // namespace tavrin::texts::engine
+
+// Sound check.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kSoundCheckNotWhilePlaying = "Sound check: not while playing";
+// The number of steps, then "s" unless there is exactly one.
+inline constexpr const char* kSoundCheckOutputs = "Sound check: {} output{}";
+inline constexpr const char* kSoundCheckPrefix = "Sound check: ";
+// The step's line (name — outputs), then the graph's channels.
+inline constexpr const char* kSoundCheckUnreachable =
+    "Sound check: {} — not on this interface ({} outputs)";
+inline constexpr const char* kSoundCheckNotSpoken = " (not spoken)";
+inline constexpr const char* kSoundCheckDone = "Sound check done";
+inline constexpr const char* kSoundCheckStopped = "Sound check stopped";
 
 }  // namespace tavrin::texts::engine
 

@@ -4,8 +4,8 @@
 
 namespace tavrin {
 
-// Seconds as clock text: whole minutes, then the seconds left with three
-// decimals ("02:05.250"); a negative time reads as 0.
+// Seconds as "mm:ss.mmm" (minutes grow past two digits); negative and
+// non-finite times read as 0.
 std::string formatClock(double seconds);
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 
 #include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/platform/AudioFile.h"
+#include "TavrinCore/platform/midi/LoopbackMIDI.h"
 #include "engine/QuietDevices.h"
 #include "support/TempDir.h"
 #include "transport/RendererRig.h"
@@ -47,6 +48,20 @@ inline void writeSineFile(const std::filesystem::path& path, double rate, int64_
   writer.close();
 }
 
+// A machine whose MIDI cannot be set up.
+class NoMIDISystem final : public MIDISystem {
+ public:
+  explicit NoMIDISystem(const HostClock& clock) : clock_(clock) {}
+  std::unique_ptr<MIDIClient> createClient(const std::string&, SetupChanged) override {
+    throw Error("no MIDI here");
+  }
+  std::vector<MIDIEndpointInfo> endpoints() const override { return {}; }
+  const HostClock& clock() const override { return clock_; }
+
+ private:
+  const HostClock& clock_;
+};
+
 // An engine on an offline 48 kHz output of `channels` channels whose current
 // song plays the stems written into its folder, one track per stem (file
 // names in order), routed as given; the stem reader runs by hand.
@@ -60,17 +75,24 @@ struct ControlRig {
   ManualHostClock clock{1'000'000'000};
   QuietDevices devices{clock};
   MainQueue queue{clock};
+  LoopbackMIDISystem midi{clock};
+  NoMIDISystem noMIDI{clock};
   std::shared_ptr<MultitrackEngine> engine;
   uint32_t channels;
   std::vector<Uuid> trackIDs;
 
-  explicit ControlRig(uint32_t deviceChannels = 8) : channels(deviceChannels) {
+  explicit ControlRig(uint32_t deviceChannels = 8, bool withMIDI = true)
+      : channels(deviceChannels) {
     EngineOptions options;
+    options.midi = withMIDI ? static_cast<MIDISystem*>(&midi) : &noMIDI;
     options.timeOfDay = [] { return std::string("00:00:00.000"); };
     options.manualStemReader = true;
     engine = MultitrackEngine::create(clock, queue, options);
     engine->graph().useOfflineOutput(kRate, deviceChannels);
   }
+  ~ControlRig() { engine.reset(); }
+  ControlRig(const ControlRig&) = delete;
+  ControlRig& operator=(const ControlRig&) = delete;
 
   // Installs the song over the stems already written into the folder.
   void install(const std::vector<Stem>& stems, Song song = Song::make(Uuid::random(), "Song"),

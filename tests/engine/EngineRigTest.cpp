@@ -19,7 +19,7 @@ constexpr int64_t kFrames = 192000;  // 4 s: two bars at 120 BPM in 4/4
 
 // One pulse stem of 4 s, a count-in of two bars, entry 1 of a two-entry set.
 struct PulseRig : ControlRig {
-  PulseRig() {
+  explicit PulseRig(bool withMIDI = true) : ControlRig(8, withMIDI) {
     test::writePulseFile(dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
                          test::kRate, 2, kFrames, 0);
     Setlist setlist;
@@ -130,21 +130,19 @@ TEST(EngineRig, HeardSecondsFollowTheRenderAndNeverFallBeforeTheAnchor) {
 // The engine's sync output on the in-process MIDI loopback, its destination
 // a device of its own.
 struct PanicRig : PulseRig {
-  LoopbackMIDISystem system{clock};
-  MIDISyncOutput output{system, texts::sync::kSyncSourceName};
-  SyncOut sync{&output, clock};
   MIDIEndpointRef drums = 0;
 
   PanicRig() {
-    system.addDevice("Drums", {}, {"Drums In"});
-    drums = system.endpointNamed("Drums", "Drums In");
+    midi.addDevice("Drums", {}, {"Drums In"});
+    drums = midi.endpointNamed("Drums", "Drums In");
+    MIDISyncOutput& output = *engine->sync().midiOutput();
     output.selectDestination(MIDISystem::stableID("Drums", "Drums In"));
     output.sendsToVirtualSource.store(false);
   }
   std::vector<LoopbackMIDISystem::Delivery> deliver() {
-    system.deliverDue();
-    auto out = system.deliveries();
-    system.clearDeliveries();
+    midi.deliverDue();
+    auto out = midi.deliveries();
+    midi.clearDeliveries();
     return out;
   }
 };
@@ -160,7 +158,6 @@ std::vector<Bytes> panicBytes() {
 TEST(EngineRig, PanicStopsEverythingAndSendsTheFortyEightControlChangesInOrder) {
   PanicRig rig;
   auto& engine = *rig.engine;
-  engine.rig().setSyncOutput(&rig.sync);
   engine.context().state.pendingEntryIndex = 1;
   engine.transport().play();
   rig.render({480, 480});
@@ -196,7 +193,7 @@ TEST(EngineRig, PanicStopsEverythingAndSendsTheFortyEightControlChangesInOrder) 
 }
 
 TEST(EngineRig, AMIDIPanicWithoutAnOutputSaysSoAndIsNotCounted) {
-  PulseRig rig;
+  PulseRig rig(false);
   auto& engine = *rig.engine;
   engine.rig().midiPanic();
   engine.rig().perform(RemoteAction::simple(RemoteAction::Kind::midiPanic));
@@ -211,7 +208,6 @@ TEST(EngineRig, AMIDIPanicWithoutAnOutputSaysSoAndIsNotCounted) {
 
 TEST(EngineRig, ActionsDestinationById) {
   PanicRig rig;
-  rig.engine->rig().setSyncOutput(&rig.sync);
   EXPECT_FALSE(rig.engine->rig().selectActionsDestination(0, "Drums In"));
   EXPECT_EQ(
       rig.engine->rig().selectActionsDestination(MIDISystem::stableID("Drums", "Drums In"), ""),
