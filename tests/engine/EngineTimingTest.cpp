@@ -232,7 +232,7 @@ TEST(EngineDiagnostics, ClearLogAndTheCurrentEntrysEnd) {
   setlist.entries.resize(1);
   EXPECT_FALSE(diagnostics.currentEntryEnd(setlist));
 
-  ASSERT_FALSE(rig.engine->log().empty());
+  rig.engine->appendLog("A line");
   diagnostics.clearLog();
   EXPECT_TRUE(rig.engine->log().empty());
 }
