@@ -122,6 +122,27 @@ TEST(EngineTapTempo, NoTapDuringTheCountIn) {
   EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
 }
 
+TEST(EngineTapTempo, WhilePlayingTheTappedTempoStartsAtTheNextBarLine) {
+  ControlRig rig;
+  test::writePulseFile(rig.dir / "Stem.wav", AudioContainer::wav, AudioSampleFormat::pcm24,
+                       test::kRate, 2, 8 * 48000, 0);
+  rig.install({{"Stem.wav"}});
+  rig.engine->transport().play(false);
+  rig.render(std::vector<int64_t>(100, 480));  // 1 s into bar 1 (2 s a bar)
+  // Heard as a click-only song: the stems are dropped from the audio check.
+  rig.engine->context().current->longestFrames = 0;
+  ASSERT_TRUE(rig.engine->renderer().readStatus().isPlaying);
+  Timing::TapOutcome outcome;
+  for (int n = 0; n < 4; ++n) outcome = rig.engine->timing().tapTempo(0.6 * n);
+  const auto* found = std::get_if<Timing::TapTempoFound>(&outcome);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->bpm, 100.0);
+  EXPECT_EQ(found->fromBar, 2);
+  EXPECT_EQ(found->map.tempo(3839), 120.0);
+  EXPECT_EQ(found->map.tempo(3840), 100.0);
+  EXPECT_EQ(test::takeRealtimeViolations().total(), 0);
+}
+
 // An engine with an open three-entry setlist.
 struct UndoRig : ControlRig {
   UndoRig() {
