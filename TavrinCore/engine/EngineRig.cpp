@@ -109,6 +109,8 @@ void EngineRig::panic() {
   engine_.transport().stop();
   engine_.stage().stopSoundCheck(false);
   state_.pendingEntryIndex.reset();
+  if (engine_.loops().vampOn()) engine_.loops().setVamp(std::nullopt, std::nullopt, false);
+  if (state_.cycleEnabled) engine_.loops().setCycleEnabled(false);
   bool sent = false;
   if (SyncOut* out = syncOut()) {
     out->panicNow(midiPanicMessages());
@@ -151,53 +153,76 @@ void EngineRig::goToBar(int64_t bar) {
   const int64_t lastIndex = map.barIndex(std::max<int64_t>(endTick - 1, 0));
   const int64_t index =
       std::clamp<int64_t>(timemath::saturatingSub(bar, map.firstBarNumber()), 0, lastIndex);
-  const int64_t tick = map.tickAtBarIndex(index);
-  engine_.transport().stageSeek(*loaded, map.frame(tick, state_.outputSampleRate));
+  engine_.transport().seek(map.tickAtBarIndex(index));
 }
 
 void EngineRig::perform(const RemoteAction& action) {
   using Kind = RemoteAction::Kind;
+  EngineTransport& transport = engine_.transport();
+  EngineLoops& loops = engine_.loops();
   switch (action.kind) {
+    case Kind::selectSong:
+      engine_.setlist().selectEntry(action.number, 0);
+      break;
     case Kind::goToBar:
       goToBar(action.number);
       break;
     case Kind::click:
       state_.metronomeEnabled = action.flag;
       break;
+    case Kind::jumpToPart:
+      transport.jumpToPart(action.number);
+      break;
+    case Kind::vamp:
+      if (!action.flag) {
+        loops.setVamp(std::nullopt, std::nullopt, false);
+      } else if (!loops.vampOn()) {
+        // No part at the position: no vamp.
+        if (const auto part = transport.currentPart())
+          loops.setVamp(part->id, std::nullopt, false);
+      }
+      break;
+    case Kind::vampCount:
+      loops.vampCurrentPart(action.count);
+      break;
+    case Kind::command:
+      // Application commands run in the application, never here.
+      break;
     case Kind::play:
-      engine_.transport().play(std::nullopt);
+      transport.play(std::nullopt);
       break;
     case Kind::stop:
-      engine_.transport().stop();
+      transport.stop();
       break;
     case Kind::toggle:
-      engine_.transport().togglePlay();
+      transport.togglePlay();
       break;
     case Kind::top:
-      if (context_.current)
-        engine_.transport().stageSeek(*context_.current, 0);
-      else
-        engine_.transport().setStoppedSongFrame(0);
+      transport.returnToStart();
+      break;
+    case Kind::nextSong:
+      engine_.setlist().nextSong();
+      break;
+    case Kind::previousSong:
+      engine_.setlist().previousSong();
       break;
     case Kind::panic:
       panic();
       break;
+    case Kind::cancelJump:
+      (void)transport.cancelJump();
+      break;
     case Kind::midiPanic:
       midiPanic();
       break;
-    case Kind::selectSong:
-    case Kind::jumpToPart:
-    case Kind::vamp:
-    case Kind::vampCount:
-    case Kind::command:
-    case Kind::nextSong:
-    case Kind::previousSong:
-    case Kind::cancelJump:
     case Kind::nextPart:
+      transport.nextPart();
+      break;
     case Kind::previousPart:
+      transport.previousPart();
+      break;
     case Kind::vampToggle:
-      // Entry selection, part jumps, vamps and jump cancelling act through
-      // the setlist and loop operations; commands run in the application.
+      loops.toggleVamp();
       break;
   }
 }
