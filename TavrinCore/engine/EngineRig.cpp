@@ -178,8 +178,7 @@ void EngineRig::perform(const RemoteAction& action) {
         loops.setVamp(std::nullopt, std::nullopt, false);
       } else if (!loops.vampOn()) {
         // No part at the position: no vamp.
-        if (const auto part = transport.currentPart())
-          loops.setVamp(part->id, std::nullopt, false);
+        if (const auto part = transport.currentPart()) loops.setVamp(part->id, std::nullopt, false);
       }
       break;
     case Kind::vampCount:

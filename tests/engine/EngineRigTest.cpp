@@ -265,6 +265,23 @@ TEST(EngineRig, RemoteActionsThatCannotApplyChangeNothing) {
   EXPECT_TRUE(engine.state().metronomeEnabled);
 }
 
+TEST(EngineRig, VampActionsAndAPanicThatEndsTheVamp) {
+  PulseRig rig;
+  auto& engine = *rig.engine;
+  const Uuid verse = engine.state().song.parts[0].id;
+  RemoteAction vamp = RemoteAction::simple(RemoteAction::Kind::vamp);
+  vamp.flag = true;
+  engine.rig().perform(vamp);
+  EXPECT_EQ(engine.state().vampPartID, verse);
+  // A second vamp(true) while one runs changes nothing.
+  engine.transport().setStoppedSongFrame(100000);
+  engine.rig().perform(vamp);
+  EXPECT_EQ(engine.state().vampPartID, verse);
+  engine.rig().panic();
+  EXPECT_FALSE(engine.state().vampPartID);
+  EXPECT_FALSE(engine.loops().vampOn());
+}
+
 TEST(EngineRig, ToggleStopsACountInAndTopGoesBackToTheStart) {
   PulseRig rig;
   auto& engine = *rig.engine;
