@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TavrinCore/audio/PeakMeter.h"
 #include "TavrinCore/engine/EngineLog.h"
 #include "TavrinCore/engine/EngineState.h"
 #include "TavrinCore/guide/GuideSpeaker.h"

@@ -24,6 +24,10 @@ class EngineLog {
   void append(const std::string& message, StemStreamer* streamer);
 
   const std::vector<std::string>& lines() const { return lines_; }
+  void clear() {
+    lines_.clear();
+    if (onChange) onChange(lines_);
+  }
   // Called after every change, for the published value.
   std::function<void(const std::vector<std::string>&)> onChange;
 

@@ -230,6 +230,14 @@ struct EngineState {
   int64_t nextConfigID = 1;
   int64_t nextMixID = 1;
   std::map<Uuid, std::pair<bool, bool>> trackFlags;  // muted, soloed
+  // Effective linear gain per stem slot as the last mix refresh made it; 0
+  // for a slot that is not heard.
+  std::vector<float> trackGains;
+  // Routings groups pass on, worked out on demand; every mix refresh empties it.
+  std::map<Uuid, OutputRouting> inheritedRoutingCache;
+  // Gain in dB per output pair, keyed by the pair's first (even) channel; a
+  // pair at 0 dB has no entry.
+  std::map<int64_t, double> outputPairGainsDb;
 
   // ---- Plug-ins, previews and auditions ----
   bool pluginsSuspended = false;

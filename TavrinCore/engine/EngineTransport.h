@@ -103,6 +103,10 @@ class EngineTransport : public EngineCollaborator {
   static bool twoCallbacksPast(int64_t value, const TransportStatus& status) {
     return value + 1 < status.callbacks;
   }
+  // Where the song stands while stopped (what currentSongFrame() gives then).
+  int64_t stoppedSongFrame() const { return stoppedSongFrame_; }
+  // One count-in beat of the last play posted with a count-in, in seconds.
+  double countInBeatSeconds() const { return countInBeatSeconds_; }
 
  private:
   int64_t stoppedSongFrame_ = 0;

@@ -8,6 +8,7 @@
 #include "TavrinCore/engine/EngineContext.h"
 #include "TavrinCore/engine/EngineCrossfade.h"
 #include "TavrinCore/engine/EngineDevice.h"
+#include "TavrinCore/engine/EngineDiagnostics.h"
 #include "TavrinCore/engine/EngineGraph.h"
 #include "TavrinCore/engine/EngineLoops.h"
 #include "TavrinCore/engine/EngineMix.h"
@@ -18,7 +19,9 @@
 #include "TavrinCore/engine/EngineSongs.h"
 #include "TavrinCore/engine/EngineStage.h"
 #include "TavrinCore/engine/EngineSync.h"
+#include "TavrinCore/engine/EngineTiming.h"
 #include "TavrinCore/engine/EngineTransport.h"
+#include "TavrinCore/engine/EngineUndo.h"
 #include "TavrinCore/engine/EngineWarp.h"
 
 namespace tavrin {
@@ -65,6 +68,9 @@ class MultitrackEngine : public std::enable_shared_from_this<MultitrackEngine> {
   EngineSync& sync() { return sync_; }
   EngineStage& stage() { return stage_; }
   EngineSongs& songs() { return songs_; }
+  EngineTiming& timing() { return timing_; }
+  EngineUndo& undo() { return undo_; }
+  EngineDiagnostics& diagnostics() { return diagnostics_; }
 
  private:
   MultitrackEngine(const HostClock& clock, MainQueue& queue, Options options);
@@ -89,6 +95,9 @@ class MultitrackEngine : public std::enable_shared_from_this<MultitrackEngine> {
   EngineSync sync_{*this, context_};
   EngineStage stage_{*this, context_};
   EngineSongs songs_{*this, context_};
+  EngineTiming timing_{*this, context_};
+  EngineUndo undo_{*this, context_};
+  EngineDiagnostics diagnostics_{*this, context_};
 };
 
 }  // namespace tavrin

@@ -299,3 +299,35 @@ inline constexpr const char* kMetronomeTrack = "Metronome";
 inline constexpr const char* kLTCTrack = "LTC";
 
 }  // namespace tavrin::texts::engine
+
+// Mix, rig clock, panic, remote actions, tap tempo, setlist undo, diagnostics.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kStopAll = "Stop all";
+inline constexpr const char* kMIDIPanic = "MIDI panic";
+// A MIDI panic asked for while no MIDI output exists: said, not counted.
+inline constexpr const char* kMIDIPanicNotSent = "MIDI panic: no MIDI output, nothing sent";
+inline constexpr const char* kNoSong = "No song";
+inline constexpr const char* kTapRefusedAudio =
+    "The song has audio — its tempo is the recording's (Tap Tempo sets a click-only song)";
+inline constexpr const char* kTapRefusedMap = "The tempo map could not take it";
+inline constexpr const char* kTapRefusedCountIn =
+    "Not during the count-in — tap before Play, or while the song plays";
+inline constexpr const char* kUndo = "Undo ";
+inline constexpr const char* kRedo = "Redo ";
+inline constexpr const char* kFolderTaken =
+    "“{}” is already there — a new {} makes a new folder: choose another name";
+inline constexpr const char* kSeekStressHeader =
+    "Seek stress: {} seeks over bars {}…{}, seed {}, launch {}, land {}";
+inline constexpr const char* kSeekStressLine =
+    "#{:02d} seek→bar {}  delta={} frames  null peak={:.1f} dB  trigger→fire={} frames  "
+    "fired@{}{}  pos={}";
+inline constexpr const char* kSeekStressAsked = " (asked {})";
+inline constexpr const char* kNotAvailable = "n/a";
+inline constexpr const char* kSeekStressDone =
+    "Seek stress done: worst delta {} frames, worst null peak {:.1f} dB";
+inline constexpr const char* kPlayLatency =
+    "Play: fired on sample {}, {} frames ({:.2f} ms) after the trigger; first audio {:+d} frames "
+    "from the fire sample (IO buffer {})";
+
+}  // namespace tavrin::texts::engine

@@ -19,6 +19,13 @@ class AtomicFloat {
   void store(float value) noexcept {
     bits_.store(static_cast<int64_t>(static_cast<uint64_t>(std::bit_cast<uint32_t>(value))));
   }
+  // Stores and returns the value held before, in one atomic step: a reader
+  // that takes and resets a running peak loses no raise made in between.
+  float exchange(float value) noexcept {
+    const auto old =
+        bits_.exchange(static_cast<int64_t>(static_cast<uint64_t>(std::bit_cast<uint32_t>(value))));
+    return std::bit_cast<float>(static_cast<uint32_t>(static_cast<uint64_t>(old)));
+  }
   // The raw cell, for code that inspects the stored pattern.
   const AtomicInt64& bits() const noexcept { return bits_; }
 

@@ -33,6 +33,10 @@ class AtomicInt64 {
   bool compareAndSwap(int64_t expected, int64_t desired) noexcept {
     return cell().compare_exchange_strong(expected, desired, std::memory_order_seq_cst);
   }
+  // Stores and returns the value held before, in one atomic step.
+  int64_t exchange(int64_t value) noexcept {
+    return cell().exchange(value, std::memory_order_acq_rel);
+  }
 
  private:
   std::atomic<int64_t>& cell() const noexcept { return *storage_; }
