@@ -10,4 +10,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "No display: running without a window (QT_QPA_PLATFORM=offscreen)."
   export QT_QPA_PLATFORM=offscreen
 fi
+# A newcomer's first start (no argument, no show opened before) opens a
+# generated demo show, so Tavrin is heard at once.
+if [ "$#" -eq 0 ]; then
+  demo=$(build/release/tools/tavrin-demo-show --first-run || true)
+  if [ -n "$demo" ]; then
+    set -- "$demo"
+  fi
+fi
 exec build/release/Tavrin/Tavrin "$@"

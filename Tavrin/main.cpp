@@ -3,17 +3,26 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "EditorUI/commands/KeyHost.h"
 #include "EditorUI/commands/Menus.h"
+#include "Tavrin/Dialogs.h"
+#include "Tavrin/Shell.h"
 #include "TavrinCore/commands/CommandDispatcher.h"
 #include "TavrinCore/platform/AppName.h"
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/MainQueue.h"
+#include "TavrinCore/platform/TerminationWatch.h"
 
 int main(int argc, char** argv) {
+  // Before any thread starts, so the termination signal reaches only its watch.
+  tavrin::TerminationWatch::blockInThisThread();
   QApplication app(argc, argv);
   QApplication::setApplicationName(tavrin::AppName::mac);
   QApplication::setApplicationVersion(TAVRIN_VERSION);
@@ -23,6 +32,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  tavrin::app::Shell shell(std::vector<std::string>(argv + 1, argv + argc));
+  if (auto status = shell.claimInstance()) return *status;
   tavrin::SystemHostClock clock;
   tavrin::MainQueue queue(clock);
   // The main queue runs on Qt's event loop.
@@ -43,6 +54,16 @@ int main(int argc, char** argv) {
   window.setMenuBar(
       tavrin::editorui::MainMenuBuilder::build(dispatcher->table(), dispatcher, &window));
   tavrin::editorui::CommandKeyHost keyHost(&window, dispatcher, clock, queue);
+  shell.performCommand = [dispatcher](const std::string& id) {
+    return dispatcher->perform(tavrin::CommandID(id), std::nullopt,
+                               tavrin::CommandDispatcher::Route::midi);
+  };
+  auto log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  const char* selfTest = std::getenv("TAVRIN_SELFTEST");
+  shell.beginSafeStart(queue, tavrin::app::Dialogs::shared(), log,
+                       selfTest ? std::optional<std::string>(selfTest) : std::nullopt);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                   [&shell] { shell.safeStart().clearMarker(); });
   window.show();
   int result = app.exec();
   tavrin::editorui::MenuBridge::shared.reset();

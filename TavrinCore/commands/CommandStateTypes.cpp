@@ -85,22 +85,18 @@ const char* label(EditorSnap s) {
 
 namespace DisplayThemes {
 const std::vector<DisplayTheme>& allCases() {
-  static const std::vector<DisplayTheme> all{DisplayTheme::dark, DisplayTheme::light,
-                                             DisplayTheme::system};
+  static const std::vector<DisplayTheme> all(displayTheme::allCases.begin(),
+                                             displayTheme::allCases.end());
   return all;
 }
 const char* rawValue(DisplayTheme t) {
-  static constexpr std::array<const char*, 3> raw{"dark", "light", "system"};
-  return raw[static_cast<size_t>(t)];
+  return displayTheme::rawValue(t);
 }
 const char* label(DisplayTheme t) {
-  static constexpr std::array<const char*, 3> labels{"Dark stage", "Light", "Follow the system"};
-  return labels[static_cast<size_t>(t)];
+  return displayTheme::title(t);
 }
 DisplayTheme fromStored(const std::optional<std::string>& stored) {
-  if (stored == "light") return DisplayTheme::light;
-  if (stored == "system") return DisplayTheme::system;
-  return DisplayTheme::dark;
+  return displayTheme::named(stored.value_or(""));
 }
 }  // namespace DisplayThemes
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "TavrinCore/rig/DisplayTheme.h"
 #include "TavrinCore/rig/wire/RemoteAction.h"
 #include "TavrinCore/song/LoopCount.h"
 #include "TavrinCore/song/TempoMatch.h"
@@ -58,7 +59,7 @@ const char* rawValue(EditorSnap s);
 const char* label(EditorSnap s);
 }  // namespace EditorSnaps
 
-enum class DisplayTheme { dark, light, system };
+// The themes themselves belong to the launch settings (rig/DisplayTheme.h).
 namespace DisplayThemes {
 const std::vector<DisplayTheme>& allCases();
 const char* rawValue(DisplayTheme t);

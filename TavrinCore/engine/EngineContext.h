@@ -11,8 +11,10 @@
 
 #include "TavrinCore/engine/EngineLog.h"
 #include "TavrinCore/engine/EngineState.h"
+#include "TavrinCore/guide/GuideSpeaker.h"
 #include "TavrinCore/platform/HostClock.h"
 #include "TavrinCore/platform/MainQueue.h"
+#include "TavrinCore/platform/midi/MIDISystem.h"
 #include "TavrinCore/song/Song.h"
 #include "TavrinCore/song/TempoMatch.h"
 #include "TavrinCore/song/TrackSlots.h"
@@ -31,6 +33,13 @@ struct EngineOptions {
   // Tests run the stem reader's passes themselves (runStemReader()) instead
   // of its thread, so what is staged when is up to them.
   bool manualStemReader = false;
+  // The MIDI system the sync output and input are made in; the process's
+  // own (MIDISystem::shared()) when not given.
+  MIDISystem* midi = nullptr;
+  // Speaks the guide's words; the system's speech synthesiser when not given.
+  // Tests pass a speaker of their own and make the voice synchronous.
+  std::shared_ptr<GuideSpeaker> guideSpeaker{};
+  bool guideSynchronous = false;
 };
 
 // A loaded song: its tracks registered as one program of the streamer. One

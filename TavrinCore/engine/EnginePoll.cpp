@@ -25,13 +25,17 @@ TransportStatus EnginePoll::poll() {
     state_.setStartHostNs = std::max<int64_t>(context_.clock.nowNanos(), 1);
   }
   context_.renderer->collect();
+  engine_.transport().absorbTransportStatus(status);
+  engine_.stage().soundCheckTick(status);
+  engine_.transport().pollJumpCancels(status);
+  engine_.arming().pollFiredEvents(status);
   if (status.songEnds != songEndsSeen_) {
     songEndsSeen_ = status.songEnds;
-    state_.songEndsReached += 1;
     if (state_.isPlaying != status.isPlaying &&
         EngineTransport::twoCallbacksPast(engine_.transport().callbacksAtLastCommand(), status)) {
       state_.isPlaying = status.isPlaying;
     }
+    engine_.arming().handleEventStop();
   }
   if (!status.isPlaying && context_.current) {
     // Stopped where the renderer left the song.
@@ -39,9 +43,13 @@ TransportStatus EnginePoll::poll() {
   }
   if (status.lastStageID != lastSeekStageSeen_) {
     lastSeekStageSeen_ = status.lastStageID;
+    // The seek dropped the renderer's chain: send it again.
+    engine_.arming().clearArmedEvent();
     engine_.arming().rearm();
   }
   engine_.songs().pollSongs(status);
+  engine_.loops().fireMarkerActions(status);
+  engine_.loops().countLoopPass(status);
   TransportClock clock;
   clock.sampleRate = state_.outputSampleRate;
   clock.isPlaying = status.isPlaying;

@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "TavrinCore/engine/EngineState.h"
+#include "TavrinCore/engine/MultitrackEngine.h"
 #include "TavrinCore/engine/Texts.h"
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/song/SongFile.h"
@@ -129,6 +131,127 @@ void EngineSettings::setQuantization(Quantization quantization) {
 
 void EngineSettings::setShowQuantization(Quantization quantization) {
   setShowQuantization(state_, quantization);
+}
+
+// ---- Click and keyboard sound ----
+
+int64_t EngineSettings::routingWord(const OutputRouting& routing) {
+  const auto* device = routing.channels();
+  if (device == nullptr) return 2;
+  // Channels past the renderer's reach are its to ignore; the clamp only
+  // keeps the shift defined.
+  const int64_t first = std::clamp<int64_t>(device->first, 0, int64_t{1} << 40);
+  return (first << 8) | (device->count < 2 ? 1 : 2);
+}
+
+float EngineSettings::keyboardGain(bool enabled, bool armed, bool suspended, double levelDb) {
+  const double level = std::min(levelDb, keyboardSoundCeilingDb);
+  // A NaN level fails the comparison and is silence.
+  if (!enabled || !armed || suspended || !(level > keyboardSoundFloorDb)) return 0.0f;
+  return static_cast<float>(std::pow(10.0, level / 20.0));
+}
+
+void EngineSettings::setMetronomeEnabled(bool enabled) {
+  state_.metronomeEnabled = enabled;
+  context_.renderer->clickGain.store(enabled ? state_.metronomeLevel : 0.0f);
+}
+
+void EngineSettings::setMetronomeLevel(float level) {
+  state_.metronomeLevel = level;
+  if (state_.metronomeEnabled) context_.renderer->clickGain.store(level);
+}
+
+void EngineSettings::setClickRouting(const OutputRouting& routing) {
+  state_.clickRouting = routing;
+  applyClickRouting();
+}
+
+void EngineSettings::setKeyboardSoundEnabled(bool enabled) {
+  state_.keyboardSoundEnabled = enabled;
+  applyKeyboardSoundGain();
+}
+
+void EngineSettings::setKeyboardSoundArmed(bool armed) {
+  state_.keyboardSoundArmed = armed;
+  applyKeyboardSoundGain();
+}
+
+void EngineSettings::setKeyboardSoundSuspended(bool suspended) {
+  state_.keyboardSoundSuspended = suspended;
+  applyKeyboardSoundGain();
+}
+
+void EngineSettings::setKeyboardSoundLevelDb(double levelDb) {
+  state_.keyboardSoundLevelDb = levelDb;
+  applyKeyboardSoundGain();
+}
+
+void EngineSettings::setKeyboardSoundRouting(const OutputRouting& routing) {
+  state_.keyboardSoundRouting = routing;
+  applyKeyboardSoundRouting();
+}
+
+void EngineSettings::applyClickRouting() {
+  context_.renderer->clickRouting.store(routingWord(state_.clickRouting));
+  applyGuideRouting();
+}
+
+void EngineSettings::applyGuideRouting() {
+  context_.renderer->guideRouting.store(
+      routingWord(state_.guideRouting.value_or(state_.clickRouting)));
+}
+
+void EngineSettings::applyKeyboardSoundGain() {
+  context_.renderer->keyboard.gain.store(
+      keyboardGain(state_.keyboardSoundEnabled, state_.keyboardSoundArmed,
+                   state_.keyboardSoundSuspended, state_.keyboardSoundLevelDb));
+}
+
+void EngineSettings::applyKeyboardSoundRouting() {
+  context_.renderer->keyboard.routing.store(routingWord(state_.keyboardSoundRouting));
+}
+
+float EngineSettings::keyboardSoundGain() const {
+  return context_.renderer->keyboard.gain.load();
+}
+
+// ---- Spoken guide ----
+
+float EngineSettings::guideGain(bool enabled, double levelDb) {
+  if (!enabled) return 0.0f;
+  const double level = levelDb < guideCeilingDb ? std::max(levelDb, guideFloorDb) : guideCeilingDb;
+  return static_cast<float>(std::pow(10.0, level / 20.0));
+}
+
+void EngineSettings::setGuideEnabled(bool enabled) {
+  const bool changed = state_.guideEnabled != enabled;
+  state_.guideEnabled = enabled;
+  if (changed) engine_.stage().rebuildGuideTables();
+  applyGuideGain();
+}
+
+void EngineSettings::setGuideLevelDb(double levelDb) {
+  state_.guideLevelDb = levelDb;
+  applyGuideGain();
+}
+
+void EngineSettings::setGuideLead(GuideLead lead) {
+  const bool changed = state_.guideLead != lead;
+  state_.guideLead = lead;
+  if (changed) engine_.stage().rebuildGuideTables();
+}
+
+void EngineSettings::setGuideRouting(const std::optional<OutputRouting>& routing) {
+  state_.guideRouting = routing;
+  applyGuideRouting();
+}
+
+void EngineSettings::applyGuideGain() {
+  context_.renderer->guideGain.store(guideGain(state_.guideEnabled, state_.guideLevelDb));
+}
+
+int64_t EngineSettings::guideWordsSpoken() const {
+  return context_.renderer->readStatus().guideWords;
 }
 
 }  // namespace tavrin

@@ -126,6 +126,8 @@ void EngineSongs::install(Song song, const Path& folder, const std::optional<Pat
                                  source, timemath::roundedInt64(state_.outputSampleRate),
                                  state_.ioBufferFrames, state_.graphOutputChannels, suffix));
   engine_.arming().rearm();
+  engine_.stage().rebuildGuideTables();
+  engine_.sync().updateSyncInContext();
   refreshUnsavedChanges();
 }
 
@@ -246,7 +248,7 @@ std::shared_ptr<LoadedSong> EngineSongs::discardNext(std::optional<Uuid> entryID
       entryID = state_.setlist->entries[static_cast<size_t>(*next->entryIndex)].id;
     if (next->isDirty) leave(*next);
     next->entryIndex.reset();
-    context_.retiredSongs.push_back(RetiredSong{next, arming.armedChainStageID(), entryID});
+    context_.retiredSongs.push_back(RetiredSong{next, static_cast<uint64_t>(arming.armedChainStageID()), entryID});
     return next;
   }
   if (next->isDirty) leave(*next);
@@ -267,6 +269,7 @@ void EngineSongs::runStemReader() {
 void EngineSongs::setSetlist(std::optional<Setlist> setlist) {
   state_.setlist = std::move(setlist);
   if (context_.current) engine_.arming().rearm();
+  engine_.sync().updateSyncInContext();
 }
 
 void EngineSongs::beginOpen(const std::string& title, bool eager) {

@@ -168,6 +168,12 @@ struct EngineState {
   std::optional<Uuid> armedPartEndID;
   std::vector<double> setLengths;
   std::vector<double> setOverlaps;
+  // Loops and fired events while the show plays.
+  std::optional<std::pair<int64_t, int64_t>> cycleRange;  // closed tick range
+  bool cycleEnabled = false;
+  int64_t cycleLoops = 0;
+  int64_t partEndsFired = 0;
+  std::optional<int64_t> lastFiniteVampCount;
 
   // ---- Saving, opening and held edits ----
   bool autosaveEnabled = true;

@@ -1,9 +1,5 @@
 #include "TavrinCore/engine/MultitrackEngine.h"
 
-#include <fmt/format.h>
-
-#include "TavrinCore/engine/Texts.h"
-
 namespace tavrin {
 
 std::shared_ptr<MultitrackEngine> MultitrackEngine::create(const HostClock& clock, MainQueue& queue,
@@ -17,14 +13,13 @@ MultitrackEngine::MultitrackEngine(const HostClock& clock, MainQueue& queue, Opt
     : context_(clock, queue, std::move(options)) {}
 
 void MultitrackEngine::start() {
-  // This build has no MIDI sequencer layer yet: the transport runs without
-  // MIDI clock, MTC and song position out, and without MTC chase.
-  appendLog(
-      fmt::format(fmt::runtime(texts::engine::kMIDIUnavailable), texts::engine::kNoMIDISequencer));
-  appendLog(fmt::format(fmt::runtime(texts::engine::kMIDIInputUnavailable),
-                        texts::engine::kNoMIDISequencer));
+  // The MIDI sync output and input, each left out (and logged) when the MIDI
+  // system refuses it; the sender and chase threads run either way.
+  sync_.start();
   // The keyboard sound starts enabled but unarmed: silent.
-  context_.renderer->keyboard.gain.store(0.0f);
+  settings_.applyKeyboardSoundGain();
+  stage_.start();
+  warp_.start();
   device_.refreshDeviceInfo();
   poll_.startTimer();
 }
@@ -37,6 +32,9 @@ void MultitrackEngine::teardown() {
   // Timers first, so nothing posted afterwards reaches a half-released engine.
   poll_.stopTimer();
   graph_.teardown();
+  // Both threads hold the renderer: they end before it goes.
+  sync_.teardown();
+  warp_.teardown();
   if (context_.streamer) context_.streamer->stop();
 }
 

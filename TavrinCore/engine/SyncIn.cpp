@@ -79,7 +79,7 @@ SyncIn::Context SyncIn::Context::live(int32_t liveProgram) const {
   return out;
 }
 
-SyncIn::SyncIn(MIDISyncInput* midi, HostClock& clock) : midi_(midi), clock_(clock) {}
+SyncIn::SyncIn(MIDISyncInput* midi, const HostClock& clock) : midi_(midi), clock_(clock) {}
 
 SyncIn::~SyncIn() {
   stop();

@@ -108,7 +108,8 @@ class SyncIn {
     bool operator==(const Status&) const = default;
   };
 
-  explicit SyncIn(MIDISyncInput* midi = nullptr, HostClock& clock = SystemHostClock::shared());
+  explicit SyncIn(MIDISyncInput* midi = nullptr,
+                  const HostClock& clock = SystemHostClock::shared());
   ~SyncIn();
   SyncIn(const SyncIn&) = delete;
   SyncIn& operator=(const SyncIn&) = delete;
@@ -117,6 +118,7 @@ class SyncIn {
   void start(TransportRenderer& renderer);
   // Ends the chase thread and waits until it has finished.
   void stop();
+  bool isRunning() const { return thread_.joinable(); }
   // Stores the renderer without a thread (passes are then run by hand).
   void attach(TransportRenderer& renderer);
 
@@ -161,7 +163,7 @@ class SyncIn {
 
   LTCDecoder ltcDecoder_;
   MIDISyncInput* midi_;
-  HostClock& clock_;
+  const HostClock& clock_;
   ChaseController controller_;
   SPSCRing<LTCFix> ltcFixes_{fixCapacity, LTCFix{}};
   Semaphore wake_;

@@ -16,8 +16,6 @@ inline constexpr const char* kSyncSourceName = "Pellion Sync";
 inline constexpr const char* kMIDIUnavailable = "MIDI unavailable: {} — MTC/MIDI Clock disabled";
 inline constexpr const char* kMIDIInputUnavailable =
     "MIDI input unavailable: {} — MTC chase disabled";
-// Why the two lines above appear while this build has no MIDI sequencer layer.
-inline constexpr const char* kNoMIDISequencer = "no MIDI sequencer in this build";
 inline constexpr const char* kReaderLine = "Reader: ";
 inline constexpr const char* kNotATime = "'{}' is not a time (m:ss.mmm)";
 inline constexpr const char* kNotABar = "'{}' is not a bar (17 or 17.3) or a time (1:23.5)";
@@ -122,5 +120,143 @@ inline constexpr const char* kNow = "Now: '{}'";
 inline constexpr const char* kNowSetlistEntry = " (setlist #{})";
 inline constexpr const char* kPluginLoadedDuringJump =
     "A plug-in of '{}' loaded during the jump: its track is realigned";
+
+}  // namespace tavrin::texts::engine
+
+// Sync and chase.
+namespace tavrin::texts::engine {
+
+// What a full command ring kept the chase from sending.
+inline constexpr const char* kChase = "chase";
+inline constexpr const char* kChaseLocate =
+    "Chase: locate → song frame {} on sample {} ({}, in {:.1f} ms)";
+inline constexpr const char* kChaseCorrect =
+    "Chase: drift correction → song frame {} on sample {} (error {:.2f} ms, master {:+.1f} ppm)";
+inline constexpr const char* kChaseStop = "Chase: stop ({})";
+// The chase state of an engine without a sync input.
+inline constexpr const char* kNoChase = "-";
+
+}  // namespace tavrin::texts::engine
+
+// Sound check.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kSoundCheckNotWhilePlaying = "Sound check: not while playing";
+// The number of steps, then "s" unless there is exactly one.
+inline constexpr const char* kSoundCheckOutputs = "Sound check: {} output{}";
+inline constexpr const char* kSoundCheckPrefix = "Sound check: ";
+// The step's line (name — outputs), then the graph's channels.
+inline constexpr const char* kSoundCheckUnreachable =
+    "Sound check: {} — not on this interface ({} outputs)";
+inline constexpr const char* kSoundCheckNotSpoken = " (not spoken)";
+inline constexpr const char* kSoundCheckDone = "Sound check done";
+inline constexpr const char* kSoundCheckStopped = "Sound check stopped";
+
+}  // namespace tavrin::texts::engine
+
+// Armed events, fired events, stops, loops and entry selection.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kMarkerFired = "Marker: {} fired on sample {}";
+inline constexpr const char* kPartEndFired = "Part end: {} fired on sample {}";
+inline constexpr const char* kVampLooped = "Vamp: looped {} (loop {}, {} in all) on sample {}";
+inline constexpr const char* kMarkerStopped = "Marker: stopped at {}";
+inline constexpr const char* kMarkerLocating = "Marker: locating to bar {}{}, stopped";
+inline constexpr const char* kPartEndPrefix = "Part end: ";
+inline constexpr const char* kPartEndPlayPressed =
+    "Part end: Play was pressed at the stop — staying in this song";
+inline constexpr const char* kPartEndLocating = "Part end: locating to '{}', stopped";
+inline constexpr const char* kSongEndStopped = "Song end: stopped at {}";
+inline constexpr const char* kSongEndPlayPressed =
+    "Song end: Play was pressed at the stop — staying in this song";
+inline constexpr const char* kSongEndParked = "Song end: parked at the song's top";
+inline constexpr const char* kSongEndLocating = "Song end: locating to '{}', stopped";
+inline constexpr const char* kCannotGoToEntry = "Cannot go to setlist entry {}: {}";
+
+// Labels of armed events.
+inline constexpr const char* kLabelLoop = "loop {}{} at {}";
+inline constexpr const char* kLabelTheRepeat = "the repeat";
+inline constexpr const char* kLabelPlayOf = " (play {} of {})";
+inline constexpr const char* kLabelCountInInto = "count-in into '{}' at the song end ({})";
+inline constexpr const char* kLabelStopThen = "stop at the song end, then '{}' ({})";
+inline constexpr const char* kLabelCrossfadeInto =
+    "crossfade into '{}' from {} to the song end ({})";
+inline constexpr const char* kLabelGaplessInto = "gapless into '{}' at the song end ({})";
+inline constexpr const char* kLabelAction = "action {} at {}";
+inline constexpr const char* kLabelPartEnd = "end of {} ({})";
+inline constexpr const char* kLabelPartEndTo = "end of {} to '{}' ({})";
+inline constexpr const char* kLabelPartEndStop = "stop at the end of {} ({})";
+inline constexpr const char* kLabelPartEndInto = "end of {} into '{}' ({})";
+inline constexpr const char* kLabelPartEndStopThen = "stop at the end of {}{} ({})";
+inline constexpr const char* kLabelThen = ", then '{}'";
+inline constexpr const char* kLabelCycle = "cycle back at {}";
+inline constexpr const char* kUnknown = "?";
+
+// Vamp, repeat and cycle.
+inline constexpr const char* kVampOff = "Vamp off";
+inline constexpr const char* kVampOnePlay = "Vamp ×{}: one play, no loop";
+inline constexpr const char* kVampOn = "Vamp on: '{}' {}";
+inline constexpr const char* kRepeatNeverEndless =
+    "Repeat: a repeat plays a number of times, never ∞";
+inline constexpr const char* kLoopCount = "{}: {} (play {})";
+inline constexpr const char* kRepeatOnePlay = "Repeat ×{}: one play, no repeat";
+inline constexpr const char* kRepeatOn = "Repeat on: bars {} – {} {}×";
+inline constexpr const char* kLoopDone = "{} done: {} plays";
+inline constexpr const char* kLoopLeft = "{} left after {} of {} plays";
+inline constexpr const char* kVamp = "Vamp";
+inline constexpr const char* kRepeat = "Repeat";
+inline constexpr const char* kEndless = "∞";
+
+}  // namespace tavrin::texts::engine
+
+// Jumps.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kJumpCancelled = "Jump cancelled";
+
+}  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kNoSongFolder = "The song folder {} is missing";
+
+}  // namespace tavrin::texts::engine
+
+// Marker actions carried out by the engine.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kMarkerPrefix = "Marker: ";
+inline constexpr const char* kDisplaySwitch = "Display: {} → {}";
+inline constexpr const char* kDisplayChart = "Chords chart";
+inline constexpr const char* kDisplayLyrics = "Lyrics prompter";
+inline constexpr const char* kDisplayChordsLyrics = "Chords + lyrics";
+inline constexpr const char* kDisplayScore = "Score";
+inline constexpr const char* kDisplayGiant = "Giant readout";
+inline constexpr const char* kDisplayRemote = "Remote control";
+inline constexpr const char* kDisplayAsUsual = "as usual";
+
+}  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kVampMoved = "Vamp moved to '{}'";
+
+}  // namespace tavrin::texts::engine
+
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kJumpKept = "Jump kept: its line had passed — on the next one";
+inline constexpr const char* kCancelTooLate =
+    "Cancel Jump: too late — the jump had already happened";
+
+}  // namespace tavrin::texts::engine
+
+// The live crossfade switch.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kLiveXUndo = "Live X";
+inline constexpr const char* kLiveXOn = "Live X on: launches crossfade over {} bar{}";
+inline constexpr const char* kLiveXOff = "Live X off: launches cut";
+inline constexpr const char* kPluralS = "s";
 
 }  // namespace tavrin::texts::engine

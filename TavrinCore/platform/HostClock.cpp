@@ -11,8 +11,10 @@ int64_t SystemHostClock::nowNanos() const {
 }
 
 SystemHostClock& SystemHostClock::shared() {
-  static SystemHostClock clock;
-  return clock;
+  // Never destroyed: threads that live to the process's end (the shared MIDI
+  // loopback's delivery) still read it while statics are torn down.
+  static SystemHostClock* const clock = new SystemHostClock();
+  return *clock;
 }
 
 SystemClock& SystemClock::shared() {

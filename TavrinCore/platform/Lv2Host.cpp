@@ -170,7 +170,63 @@ PluginInfo describe(const LilvPlugin* p, const Nodes& n) {
 
 constexpr size_t kAtomCapacity = 8192;
 
+// Built-in effects, after the installed ones. Caller holds worldLock.
+std::vector<BuiltInPlugin>& builtIns() {
+  static std::vector<BuiltInPlugin> all;
+  return all;
+}
+
+const BuiltInPlugin* findBuiltIn(const std::string& uri) {
+  for (const auto& b : builtIns())
+    if (b.info.uri == uri) return &b;
+  return nullptr;
+}
+
+// One descriptor serves every built-in effect: its handle is the effect, so
+// the run shim reaches it exactly as it reaches an installed plug-in.
+// Instances are made by the host directly, never through `instantiate`.
+LV2_Handle builtInInstantiate(const LV2_Descriptor*, double, const char*,
+                              const LV2_Feature* const*) {
+  return nullptr;
+}
+void builtInConnect(LV2_Handle handle, uint32_t port, void* data) {
+  static_cast<BuiltInEffect*>(handle)->connect(port, static_cast<float*>(data));
+}
+void builtInActivate(LV2_Handle handle) {
+  static_cast<BuiltInEffect*>(handle)->activate();
+}
+void builtInRun(LV2_Handle handle, uint32_t frames) {
+  static_cast<BuiltInEffect*>(handle)->run(frames);
+}
+void builtInDeactivate(LV2_Handle) {}
+void builtInCleanup(LV2_Handle handle) {
+  delete static_cast<BuiltInEffect*>(handle);
+}
+const void* builtInExtension(const char*) {
+  return nullptr;
+}
+const LV2_Descriptor builtInDescriptor = {
+    "urn:tavrin:built-in", builtInInstantiate, builtInConnect,  builtInActivate, builtInRun,
+    builtInDeactivate,     builtInCleanup,     builtInExtension};
+
 }  // namespace
+
+void addBuiltIn(BuiltInPlugin plugin) {
+  plugin.info.audioInputs = 0;
+  plugin.info.audioOutputs = 0;
+  for (const auto& port : plugin.ports) {
+    if (port.kind == BuiltInPort::Kind::audioIn) ++plugin.info.audioInputs;
+    if (port.kind == BuiltInPort::Kind::audioOut) ++plugin.info.audioOutputs;
+  }
+  std::lock_guard<std::mutex> g(worldLock());
+  auto& all = builtIns();
+  for (auto& b : all)
+    if (b.info.uri == plugin.info.uri) {
+      b = std::move(plugin);
+      return;
+    }
+  all.push_back(std::move(plugin));
+}
 
 std::string systemSearchPath() {
   std::string path;
@@ -190,11 +246,13 @@ std::vector<PluginInfo> plugins() {
   std::vector<PluginInfo> out;
   const LilvPlugins* all = lilv_world_get_all_plugins(w);
   LILV_FOREACH(plugins, it, all) out.push_back(describe(lilv_plugins_get(all, it), nodes));
+  for (const auto& b : builtIns()) out.push_back(b.info);
   return out;
 }
 
 std::optional<PluginInfo> plugin(const std::string& uri) {
   std::lock_guard<std::mutex> g(worldLock());
+  if (const BuiltInPlugin* b = findBuiltIn(uri)) return b->info;
   LilvWorld* w = world();
   const Nodes nodes(w);
   LilvNode* node = lilv_new_uri(w, uri.c_str());
@@ -205,7 +263,9 @@ std::optional<PluginInfo> plugin(const std::string& uri) {
 }
 
 struct Instance::Impl {
-  LilvInstance* instance = nullptr;
+  LilvInstance* instance = nullptr;  // null for a built-in effect
+  const LV2_Descriptor* descriptor = nullptr;
+  LV2_Handle handle = nullptr;
   LV2_URID_Map map{nullptr, mapUri};
   LV2_URID_Unmap unmap{nullptr, unmapUri};
   LV2_State_Map_Path mapPath{nullptr, abstractPath, absolutePath};
@@ -248,7 +308,12 @@ std::unique_ptr<Instance> Instance::create(const std::string& uri, double sample
   im.sequenceType = urids().map(LV2_ATOM__Sequence);
   im.chunkType = urids().map(LV2_ATOM__Chunk);
 
-  std::lock_guard<std::mutex> g(worldLock());
+  std::unique_lock<std::mutex> g(worldLock());
+  if (const BuiltInPlugin* own = findBuiltIn(uri)) {
+    const BuiltInPlugin plugin = *own;
+    g.unlock();
+    return createBuiltIn(std::move(self), plugin, sampleRate);
+  }
   LilvWorld* w = world();
   const Nodes nodes(w);
   LilvNode* node = lilv_new_uri(w, uri.c_str());
@@ -257,6 +322,8 @@ std::unique_ptr<Instance> Instance::create(const std::string& uri, double sample
   if (!p) throw std::runtime_error("not found");
   im.instance = lilv_plugin_instantiate(p, sampleRate, im.features);
   if (!im.instance) throw std::runtime_error("the plug-in refused to start");
+  im.descriptor = lilv_instance_get_descriptor(im.instance);
+  im.handle = lilv_instance_get_handle(im.instance);
   self->inPlaceBroken_ = lilv_plugin_has_feature(p, nodes.inPlaceBroken);
 
   const uint32_t ports = lilv_plugin_get_num_ports(p);
@@ -312,18 +379,52 @@ std::unique_ptr<Instance> Instance::create(const std::string& uri, double sample
   return self;
 }
 
+std::unique_ptr<Instance> Instance::createBuiltIn(std::unique_ptr<Instance> self,
+                                                  const BuiltInPlugin& plugin, double sampleRate) {
+  Impl& im = *self->impl_;
+  std::unique_ptr<BuiltInEffect> effect = plugin.make ? plugin.make(sampleRate) : nullptr;
+  if (!effect) throw std::runtime_error("the plug-in refused to start");
+  im.descriptor = &builtInDescriptor;
+  im.handle = effect.release();
+  self->controlValues_.assign(plugin.ports.size(), 0.0f);
+  int ins = 0;
+  int outs = 0;
+  for (uint32_t i = 0; i < plugin.ports.size(); ++i) {
+    const BuiltInPort& port = plugin.ports[i];
+    switch (port.kind) {
+      case BuiltInPort::Kind::audioIn:
+        if (ins < 2) self->audioIn_[ins] = i;
+        ++ins;
+        break;
+      case BuiltInPort::Kind::audioOut:
+        if (outs < 2) self->audioOut_[outs] = i;
+        ++outs;
+        break;
+      case BuiltInPort::Kind::controlIn:
+        self->controlValues_[i] = port.defaultValue;
+        self->controls_.push_back({i, port.symbol, port.defaultValue, port.minimum, port.maximum});
+        im.descriptor->connect_port(im.handle, i, &self->controlValues_[i]);
+        break;
+    }
+  }
+  return self;
+}
+
 Instance::~Instance() {
-  if (!impl_ || !impl_->instance) return;
+  if (!impl_ || !impl_->handle) return;
   std::lock_guard<std::mutex> g(worldLock());
-  if (impl_->active) lilv_instance_deactivate(impl_->instance);
-  lilv_instance_free(impl_->instance);
+  if (impl_->active && impl_->descriptor->deactivate) impl_->descriptor->deactivate(impl_->handle);
+  if (impl_->instance)
+    lilv_instance_free(impl_->instance);
+  else
+    impl_->descriptor->cleanup(impl_->handle);
 }
 
 const void* Instance::runDescriptor() const {
-  return lilv_instance_get_descriptor(impl_->instance);
+  return impl_->descriptor;
 }
 void* Instance::runHandle() const {
-  return lilv_instance_get_handle(impl_->instance);
+  return impl_->handle;
 }
 
 double Instance::reportedLatency() const {
@@ -340,25 +441,26 @@ void Instance::prepareRun() noexcept {
 
 void Instance::activate() {
   if (impl_->active) return;
-  lilv_instance_activate(impl_->instance);
+  if (impl_->descriptor->activate) impl_->descriptor->activate(impl_->handle);
   impl_->active = true;
 }
 
 void Instance::deactivate() {
   if (!impl_->active) return;
-  lilv_instance_deactivate(impl_->instance);
+  if (impl_->descriptor->deactivate) impl_->descriptor->deactivate(impl_->handle);
   impl_->active = false;
 }
 
 void Instance::runSilent(uint32_t frames) {
   std::vector<float> in(frames * 2, 0.0f);
   std::vector<float> out(frames * 2, 0.0f);
-  lilv_instance_connect_port(impl_->instance, audioIn_[0], in.data());
-  lilv_instance_connect_port(impl_->instance, audioIn_[1], in.data() + frames);
-  lilv_instance_connect_port(impl_->instance, audioOut_[0], out.data());
-  lilv_instance_connect_port(impl_->instance, audioOut_[1], out.data() + frames);
+  const LV2_Descriptor* d = impl_->descriptor;
+  d->connect_port(impl_->handle, audioIn_[0], in.data());
+  d->connect_port(impl_->handle, audioIn_[1], in.data() + frames);
+  d->connect_port(impl_->handle, audioOut_[0], out.data());
+  d->connect_port(impl_->handle, audioOut_[1], out.data() + frames);
   prepareRun();
-  lilv_instance_run(impl_->instance, frames);
+  d->run(impl_->handle, frames);
 }
 
 namespace {
@@ -396,27 +498,30 @@ const void* retrieveValue(LV2_State_Handle handle, uint32_t key, size_t* size, u
   return nullptr;
 }
 
+const LV2_State_Interface* stateInterface(const LV2_Descriptor* d) {
+  return d->extension_data
+             ? static_cast<const LV2_State_Interface*>(d->extension_data(LV2_STATE__interface))
+             : nullptr;
+}
+
 }  // namespace
 
 std::vector<StateValue> Instance::saveState() {
   std::vector<StateValue> out;
-  const auto* iface = static_cast<const LV2_State_Interface*>(
-      lilv_instance_get_extension_data(impl_->instance, LV2_STATE__interface));
+  const auto* iface = stateInterface(impl_->descriptor);
   if (!iface || !iface->save) return out;
   SaveContext ctx{&out};
   const LV2_Feature* features[] = {&impl_->mapPathFeature, &impl_->freePathFeat, nullptr};
-  iface->save(lilv_instance_get_handle(impl_->instance), storeValue, &ctx,
-              LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+  iface->save(impl_->handle, storeValue, &ctx, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
   return out;
 }
 
 bool Instance::restoreState(const std::vector<StateValue>& values) {
-  const auto* iface = static_cast<const LV2_State_Interface*>(
-      lilv_instance_get_extension_data(impl_->instance, LV2_STATE__interface));
+  const auto* iface = stateInterface(impl_->descriptor);
   if (!iface || !iface->restore) return false;
   RestoreContext ctx{&values};
   const LV2_Feature* features[] = {&impl_->mapPathFeature, &impl_->freePathFeat, nullptr};
-  return iface->restore(lilv_instance_get_handle(impl_->instance), retrieveValue, &ctx,
+  return iface->restore(impl_->handle, retrieveValue, &ctx,
                         LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features) == LV2_STATE_SUCCESS;
 }
 

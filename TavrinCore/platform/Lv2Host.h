@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,42 @@ struct PluginInfo {
   bool reportsLatency = false;
 };
 
-// Every plug-in on the search path, in the library's order.
+// An effect compiled into this program. It runs through the same plug-in
+// interface as the installed ones (the run shim calls it like any other), so
+// a unit cannot tell the two apart; no file on any path is loaded for it.
+class BuiltInEffect {
+ public:
+  virtual ~BuiltInEffect() = default;
+  // Ports are numbered as the plug-in's port list gives them.
+  virtual void connect(uint32_t port, float* data) noexcept = 0;
+  // Off the audio thread: clears the signal state.
+  virtual void activate() noexcept = 0;
+  // Audio thread: no allocation, no locks.
+  virtual void run(uint32_t frames) noexcept = 0;
+};
+
+struct BuiltInPort {
+  enum class Kind { audioIn, audioOut, controlIn };
+  Kind kind = Kind::audioIn;
+  std::string symbol;
+  float defaultValue = 0.0f;
+  float minimum = 0.0f;
+  float maximum = 0.0f;
+};
+
+struct BuiltInPlugin {
+  PluginInfo info;  // audio port counts are taken from `ports`
+  std::vector<BuiltInPort> ports;
+  // Makes a fresh instance at a sample rate (off the audio thread).
+  std::function<std::unique_ptr<BuiltInEffect>(double sampleRate)> make;
+};
+
+// Makes a built-in effect known under its URI, after the installed plug-ins.
+// Adding the same URI again replaces the earlier one.
+void addBuiltIn(BuiltInPlugin plugin);
+
+// Every plug-in on the search path, in the library's order, then the
+// built-in effects.
 std::vector<PluginInfo> plugins();
 std::optional<PluginInfo> plugin(const std::string& uri);
 
@@ -97,6 +133,8 @@ class Instance {
 
  private:
   Instance() = default;
+  static std::unique_ptr<Instance> createBuiltIn(std::unique_ptr<Instance> self,
+                                                 const BuiltInPlugin& plugin, double sampleRate);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   uint32_t audioIn_[2] = {0, 0};

@@ -51,6 +51,14 @@ inline constexpr const char* kConverterUnavailable = "no converter from {} Hz to
 // Temporary folders.
 inline constexpr const char* kTempBaseFailed = "Could not create a private temporary folder: {}";
 inline constexpr const char* kTempFolderFailed = "Could not create the temporary folder \"{}\": {}";
+// The single-instance socket: what a second launch says when it cannot hand
+// its files over.
+inline constexpr const char* kInstanceTooManyFiles = "At most {} files can be handed over at once.";
+inline constexpr const char* kInstanceBadCommand = "“{}” is not a command name.";
+inline constexpr const char* kInstanceBadPath = "“{}” cannot be handed over.";
+inline constexpr const char* kTerminationWatchFailed =
+    "Could not watch for the termination signal: {}";
+inline constexpr const char* kInstanceLockFailed = "Could not lock \"{}\": {}";
 // System log (after the "Pellion: " prefix), once a start-up sweep removed
 // folders that crashed or killed processes left behind.
 inline constexpr const char* kSweptStaleFolders = "removed {} stale {}* folder(s)";

@@ -1,6 +1,7 @@
 #include "TavrinCore/players/StageMessage.h"
 
 #include "TavrinCore/platform/Text.h"
+#include "TavrinCore/players/Texts.h"
 
 namespace tavrin {
 
@@ -40,6 +41,32 @@ std::string StageMessage::clean(std::string_view raw) {
   // A character may end in white space of its own (a prepended mark before a
   // space is one character): the ends are trimmed once more, code point-wise.
   return std::string(text::trimmed(out));
+}
+
+std::string StageMessage::expand(std::string_view text, const Facts& facts) {
+  const std::pair<std::string_view, const std::string*> holders[] = {
+      {texts::players::kSongPlaceholder, &facts.song},
+      {texts::players::kNextSongPlaceholder, &facts.nextSong},
+      {texts::players::kPartPlaceholder, &facts.part},
+      {texts::players::kNextPartPlaceholder, &facts.nextPart},
+  };
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    bool replaced = false;
+    if (text[i] == '{') {
+      for (const auto& [holder, value] : holders) {
+        if (text.substr(i, holder.size()) == holder) {
+          out += *value;
+          i += holder.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
 }
 
 }  // namespace tavrin

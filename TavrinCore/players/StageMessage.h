@@ -23,6 +23,17 @@ struct StageMessage {
   // at most 160 characters and 480 bytes of UTF-8, never inside a character.
   static std::string clean(std::string_view text);
 
+  // What the placeholders stand for; empty when there is no such thing.
+  struct Facts {
+    std::string song;
+    std::string nextSong;
+    std::string part;
+    std::string nextPart;
+  };
+  // "{song}", "{next song}", "{part}" and "{next part}" replaced by the
+  // facts, left to right; the replaced texts are not searched again.
+  static std::string expand(std::string_view text, const Facts& facts);
+
   bool operator==(const StageMessage&) const = default;
 };
 

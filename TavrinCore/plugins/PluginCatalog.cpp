@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 #include "TavrinCore/platform/Fnv1a64.h"
+#include "TavrinCore/plugins/SampleDelay.h"
 
 namespace tavrin {
 
@@ -24,16 +26,29 @@ std::string codeText(uint64_t bits) {
 }
 
 // The system's own effects of a song, played by the packaged effect that
-// does the same job. The sample delay has no packaged stereo stand-in.
+// does the same job. The sample delay has no packaged stereo stand-in: it is
+// an effect of our own, compiled in, so it is there on every machine.
 struct BuiltIn {
   const char* subtype;
   const char* uri;
+  bool own;
 };
 constexpr BuiltIn builtIns[] = {
-    {"dely", "http://drobilla.net/plugins/mda/Delay"},
-    {"lmtr", "http://gareus.org/oss/lv2/dpl#stereo"},
-    {"rvb2", "http://drobilla.net/plugins/mda/Ambience"},
+    {"dely", "http://drobilla.net/plugins/mda/Delay", false},
+    {"lmtr", "http://gareus.org/oss/lv2/dpl#stereo", false},
+    {"rvb2", "http://drobilla.net/plugins/mda/Ambience", false},
+    {"sdly", SampleDelay::uri, true},
 };
+
+bool isBuiltIn(const PluginComponent& c) {
+  return c.type == "aufx" && c.manufacturer == "appl";
+}
+
+// Our own effects join the host's list once, before anyone looks them up.
+void addOwnEffects() {
+  static std::once_flag once;
+  std::call_once(once, [] { lv2::addBuiltIn(SampleDelay::plugin()); });
+}
 
 int compareFolded(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
@@ -52,6 +67,9 @@ std::string PluginCatalog::Entry::id() const {
 }
 
 PluginComponent PluginCatalog::component(const lv2::PluginInfo& info) {
+  // An effect of our own is listed under the component songs name it by.
+  for (const auto& b : builtIns)
+    if (b.own && info.uri == b.uri) return PluginComponent::apple(b.subtype, info.name);
   const uint64_t h = Fnv1a64().text(info.uri).value();
   return {info.eventInput ? "aumf" : "aufx", codeText(h), codeText(h >> 32), info.name,
           info.maintainer};
@@ -59,6 +77,7 @@ PluginComponent PluginCatalog::component(const lv2::PluginInfo& info) {
 
 PluginCatalog PluginCatalog::installed() {
   PluginCatalog catalog;
+  addOwnEffects();
   const auto all = lv2::plugins();
   // Effects first, then effects that also take events.
   for (const bool events : {false, true})
@@ -95,7 +114,8 @@ bool PluginCatalog::contains(const PluginComponent& component) const {
 }
 
 std::optional<lv2::PluginInfo> PluginCatalog::find(const PluginComponent& c) {
-  if (c.type == "aufx" && c.manufacturer == "appl") {
+  addOwnEffects();
+  if (isBuiltIn(c)) {
     for (const auto& b : builtIns)
       if (c.subtype == b.subtype) return lv2::plugin(b.uri);
     return std::nullopt;

@@ -47,11 +47,18 @@ bool MarkerOSCSender::send(const MarkerAction::Osc& action) {
   const std::string key = action.host + ":" + std::to_string(port);
   auto it = clients_.find(key);
   if (it == clients_.end()) {
+    if (clients_.size() >= maxClients) {
+      const auto oldest = std::min_element(
+          clients_.begin(), clients_.end(),
+          [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+      clients_.erase(oldest);
+    }
     auto client = std::make_unique<OSCUDPClient>(action.host, port, clock_);
     client->start();
-    it = clients_.emplace(key, std::move(client)).first;
+    it = clients_.emplace(key, Client{std::move(client), 0}).first;
   }
-  it->second->send(OSCMessage(action.address, oscArguments(action.arguments)));
+  it->second.lastUse = ++uses_;
+  it->second.client->send(OSCMessage(action.address, oscArguments(action.arguments)));
   return true;
 }
 

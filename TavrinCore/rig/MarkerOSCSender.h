@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,9 +17,13 @@ namespace tavrin {
 std::vector<OSCValue> oscArguments(const std::string& text);
 
 // Sends the OSC actions of markers: one client per "host:port", made on first
-// use and kept for the sender's life. Main thread.
+// use. A song file can name any number of destinations, and each client holds
+// a socket, so at most `maxClients` are kept: the least recently used one goes
+// first. Main thread.
 class MarkerOSCSender {
  public:
+  static constexpr size_t maxClients = 32;
+
   explicit MarkerOSCSender(const HostClock& clock = SystemHostClock::shared()) : clock_(clock) {}
 
   // False (nothing sent) when the action's host or port is not usable.
@@ -27,7 +32,12 @@ class MarkerOSCSender {
 
  private:
   const HostClock& clock_;
-  std::map<std::string, std::unique_ptr<OSCUDPClient>> clients_;
+  struct Client {
+    std::unique_ptr<OSCUDPClient> client;
+    uint64_t lastUse = 0;
+  };
+  std::map<std::string, Client> clients_;
+  uint64_t uses_ = 0;
 };
 
 }  // namespace tavrin

@@ -88,4 +88,18 @@ inline float addFromRing(const float* left, const float* right, int64_t capacity
   return peak;
 }
 
+// Asks for the cache lines of the next `count` frames of a ring's planes
+// from `slot` on. A callback walks many rings, each read far behind where
+// its producer wrote it, so without this every ring's frames arrive from
+// memory while the mix waits; fetched one callback early they are there.
+inline void prefetch(const float* left, const float* right, int64_t capacity, int64_t slot,
+                     int64_t count) noexcept {
+  constexpr int64_t line = 64 / sizeof(float);
+  for (int64_t k = 0; k < count; k += line) {
+    const int64_t i = slot + k < capacity ? slot + k : slot + k - capacity;
+    __builtin_prefetch(left + i);
+    if (right != left) __builtin_prefetch(right + i);
+  }
+}
+
 }  // namespace tavrin::mixrun

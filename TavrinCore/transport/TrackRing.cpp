@@ -103,6 +103,7 @@ float TrackRing::mix(int64_t frames, float* const* outputs, int channels, int64_
   const float peak = mixrun::addFromRing(left, right, capacity_, slot(t.start), t.got, route.pair,
                                          channels_ >= 2, outL, outR, g);
   release(t);
+  mixrun::prefetch(left, right, capacity_, slot(t.start + frames), frames);
   return peak;
 }
 

@@ -121,6 +121,7 @@ void TransportRenderer::attach(StemStreamer* streamer) {
   tailRemaining_ = 0;
   // The previous song's outgoing program goes with it, without an end.
   retiring_.reset();
+  forgetFades();
   isPlaying_ = false;
   anchorSample_ = 0;
   anchorSongFrame_ = 0;
@@ -337,6 +338,7 @@ void TransportRenderer::install(const TransportConfig* config) noexcept {
   const bool first = config_ == nullptr;
   config_ = config;
   sampleRate_ = config->sampleRate();
+  forgetFades();  // the close-out ramp's length follows the rate
   // The LTC generator and the sync-out scheduler take their settings here
   // once they exist.
   if (config->discontinuity() || first) generation_ += 1;
@@ -598,8 +600,8 @@ void TransportRenderer::renderSpan(int64_t start, int64_t n, float* const* outpu
   const int64_t songFrame = anchorSongFrame_ + (start - anchorSample_);
   const GainEnvelopeTable* envelopes = config_ ? config_->envelopes() : nullptr;
   const bool crossfading = retiring_.has_value();
-  const float a0 = crossfading ? fadeInGain(*retiring_, start) : 1.0f;
-  const float a1 = crossfading ? fadeInGain(*retiring_, start + n) : 1.0f;
+  const float a0 = crossfading ? fadeGains(*retiring_, start).in : 1.0f;
+  const float a1 = crossfading ? fadeGains(*retiring_, start + n).in : 1.0f;
   for (size_t i = 0; i < trackCount_; ++i) {
     const float now = program_->gains[i]->load() * a1;
     const float prev = previousGains_[i] * a0;
@@ -1120,21 +1122,32 @@ double TransportRenderer::position(const Retiring& r, int64_t t) const noexcept 
   return r.curveStart + (1.0 - r.curveStart) * static_cast<double>(c) / static_cast<double>(length);
 }
 
-float TransportRenderer::fadeInGain(const Retiring& r, int64_t s) const noexcept {
-  if (r.fireSample >= r.endSample || s >= r.endSample) return 1.0f;
-  const double x = position(r, s);
-  if (x <= 0.0) return 0.0f;
-  if (x >= 1.0) return 1.0f;
-  return static_cast<float>(std::sin(x * kPi / 2.0));
+TransportRenderer::Fade TransportRenderer::fadeGains(const Retiring& r, int64_t s) noexcept {
+  for (const Fade& f : fades_)
+    if (f.at == s) return f;
+  Fade f{s, 1.0f, 1.0f};
+  if (r.fireSample >= r.endSample) {
+    // No fade at all: both whole.
+  } else if (s >= r.endSample) {
+    f.out = 0.0f;
+  } else {
+    const double x = position(r, s);
+    if (x <= 0.0) {
+      f.in = 0.0f;
+    } else if (x >= 1.0) {
+      f.out = 0.0f;
+    } else {
+      f.in = static_cast<float>(std::sin(x * kPi / 2.0));
+      f.out = static_cast<float>(std::cos(x * kPi / 2.0));
+    }
+  }
+  fades_[nextFade_] = f;
+  nextFade_ ^= 1;
+  return f;
 }
 
-float TransportRenderer::fadeOutGain(const Retiring& r, int64_t s) const noexcept {
-  if (r.fireSample >= r.endSample) return 1.0f;
-  if (s >= r.endSample) return 0.0f;
-  const double x = position(r, s);
-  if (x <= 0.0) return 1.0f;
-  if (x >= 1.0) return 0.0f;
-  return static_cast<float>(std::cos(x * kPi / 2.0));
+void TransportRenderer::forgetFades() noexcept {
+  for (Fade& f : fades_) f.at = kNoFade;
 }
 
 void TransportRenderer::beginRetiring(const TransportCommand& command, int64_t at,
@@ -1191,6 +1204,7 @@ void TransportRenderer::beginRetiring(const TransportCommand& command, int64_t a
   st_.retiringProgram = static_cast<int32_t>(out.program->id);
   st_.retiringSet = static_cast<int32_t>(out.set->index);
   retiring_ = r;
+  forgetFades();
   // The outgoing box is heard through the crossfade, not as a tail.
   if (tail_ && tail_ == mix) tail_ = nullptr;
 }
@@ -1204,6 +1218,7 @@ void TransportRenderer::followFader(int64_t S, int64_t N) noexcept {
   if (!(owner - 2 == r.fireSample || (owner == 1 && r.armedStart))) return;
   if (S >= r.endSample) return;
   r.faderApplied = w;
+  forgetFades();
   if ((w & (int64_t{1} << 16)) != 0) {
     if (!r.held) return;
     const double x = std::clamp(heldPosition(r, S, true), 0.0, 1.0);
@@ -1272,6 +1287,7 @@ void TransportRenderer::endRetiring(int64_t at, bool natural) noexcept {
     }
   }
   retiring_.reset();
+  forgetFades();
   if (streamer_) streamer_->retireState.store(0);
   if (at < r.middleSample) st_.retireMiddleSample = at;
   st_.lastCrossfadeEndPosition = static_cast<float>(x);
@@ -1293,8 +1309,8 @@ void TransportRenderer::endRetiring(int64_t at, bool natural) noexcept {
 void TransportRenderer::renderRetiring(const Retiring& r, int64_t start, int64_t n,
                                        float* const* outputs, int channels,
                                        int64_t offset) noexcept {
-  const float o0 = fadeOutGain(r, start);
-  const float o1 = fadeOutGain(r, start + n);
+  const float o0 = fadeGains(r, start).out;
+  const float o1 = fadeGains(r, start + n).out;
   const int64_t songFrame = r.fireSongFrame + (start - r.fireSample);
   const GainEnvelopeTable* envelopes = r.config ? r.config->envelopes() : nullptr;
   MixBox* box = r.mix;

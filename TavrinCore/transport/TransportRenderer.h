@@ -205,8 +205,14 @@ class TransportRenderer {
   void endRetiring(int64_t at, bool natural) noexcept;
   double heldPosition(const Retiring& r, int64_t t, bool closeOut) const noexcept;
   double position(const Retiring& r, int64_t t) const noexcept;
-  float fadeInGain(const Retiring& r, int64_t s) const noexcept;
-  float fadeOutGain(const Retiring& r, int64_t s) const noexcept;
+  // The equal-power gains of both programs at a sample: incoming and outgoing.
+  struct Fade {
+    int64_t at;
+    float in, out;
+  };
+  Fade fadeGains(const Retiring& r, int64_t s) noexcept;
+  // Whenever the crossfade's course changes (begin, end, fader, rate).
+  void forgetFades() noexcept;
   void renderRetiring(const Retiring& r, int64_t start, int64_t frames, float* const* outputs,
                       int channels, int64_t offset) noexcept;
 
@@ -255,6 +261,12 @@ class TransportRenderer {
   MixBox* tail_ = nullptr;
   int64_t tailRemaining_ = 0;
   std::optional<Retiring> retiring_;
+  // The last two fade gains computed: both programs ask for the same samples
+  // in a span, and a span ends where the next begins, so each sample's
+  // sine and cosine are taken once.
+  Fade fades_[2] = {{kNoFade, 1.0f, 1.0f}, {kNoFade, 1.0f, 1.0f}};
+  size_t nextFade_ = 0;
+  static constexpr int64_t kNoFade = INT64_MIN;
   const TransportConfig* lastSlotSeen_ = nullptr;
   const GuideTables* guideTables_ = nullptr;
   const SoundCheckClip* soundCheck_ = nullptr;

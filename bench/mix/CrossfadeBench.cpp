@@ -4,6 +4,7 @@
 // own overhead (fade gains per span, a second set of rings).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -107,14 +108,20 @@ void run(benchmark::State& state, bool crossfade) {
   state.counters["crossfading"] = show.renderer.readStatus().retiringProgram >= 0 ? 1 : 0;
 }
 
+// On a shared machine the fastest of several repetitions is the steadiest
+// figure (run with --benchmark_repetitions and random interleaving).
+double fastest(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 void BM_CrossfadeCallback(benchmark::State& state) {
   run(state, true);
 }
-BENCHMARK(BM_CrossfadeCallback);
+BENCHMARK(BM_CrossfadeCallback)->ComputeStatistics("min", fastest);
 
 void BM_SingleProgramCallback(benchmark::State& state) {
   run(state, false);
 }
-BENCHMARK(BM_SingleProgramCallback);
+BENCHMARK(BM_SingleProgramCallback)->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -6,19 +6,44 @@
 #include <vector>
 
 #include "TavrinCore/engine/EngineSettings.h"
+#include "TavrinCore/platform/midi/Texts.h"
 #include "TavrinCore/players/StageMessage.h"
 #include "TavrinCore/song/SongFile.h"
 #include "engine/QuietDevices.h"
+#include "guide/FakeSpeaker.h"
 
 namespace tavrin {
 namespace {
+
+// A machine without a MIDI sequencer: every client is refused, as the
+// sequencer layer refuses one when /dev/snd/seq cannot be opened.
+class NoSequencer final : public MIDISystem {
+ public:
+  explicit NoSequencer(const HostClock& clock) : clock_(clock) {}
+  std::unique_ptr<MIDIClient> createClient(const std::string&, SetupChanged) override {
+    throw MIDIError(-2, texts::midiSystem::kClientCreate);
+  }
+  std::vector<MIDIEndpointInfo> endpoints() const override { return {}; }
+  const HostClock& clock() const override { return clock_; }
+
+ private:
+  const HostClock& clock_;
+};
 
 struct EngineRig {
   ManualHostClock clock{1'000'000'000};
   test::QuietDevices devices{clock};
   MainQueue queue{clock};
-  std::shared_ptr<MultitrackEngine> engine =
-      MultitrackEngine::create(clock, queue, {[] { return std::string("12:00:00.000"); }, 1000u});
+  NoSequencer midi{clock};
+  std::shared_ptr<MultitrackEngine> engine = MultitrackEngine::create(clock, queue, [this] {
+    EngineOptions options;
+    options.timeOfDay = [] { return std::string("12:00:00.000"); };
+    options.stageMessageSequence = 1000u;
+    options.midi = &midi;
+    options.guideSpeaker = std::make_shared<test::FakeSpeaker>();
+    options.guideSynchronous = true;
+    return options;
+  }());
 };
 
 // Strips the "[time] " stamp.
@@ -31,9 +56,19 @@ TEST(MultitrackEngine, StartsWithEveryStoredValueAtItsStartingValue) {
   const EngineState& s = rig.engine->state();
   ASSERT_EQ(rig.engine->log().size(), 2u);
   EXPECT_EQ(message(rig.engine->log()[0]),
-            "MIDI unavailable: no MIDI sequencer in this build — MTC/MIDI Clock disabled");
+            "MIDI unavailable: MIDIClientCreate failed (-2) — MTC/MIDI Clock disabled");
   EXPECT_EQ(message(rig.engine->log()[1]),
-            "MIDI input unavailable: no MIDI sequencer in this build — MTC chase disabled");
+            "MIDI input unavailable: MIDIClientCreate failed (-2) — MTC chase disabled");
+  // Both threads run without MIDI; the poll timer is set.
+  ASSERT_TRUE(rig.engine->sync().syncOut());
+  ASSERT_TRUE(rig.engine->sync().syncIn());
+  EXPECT_TRUE(rig.engine->sync().syncOut()->isRunning());
+  EXPECT_TRUE(rig.engine->sync().syncIn()->isRunning());
+  EXPECT_FALSE(rig.engine->sync().midiOutput());
+  EXPECT_FALSE(rig.engine->sync().midiInput());
+  EXPECT_FALSE(rig.queue.isEmpty());
+  EXPECT_EQ(rig.engine->sync().syncOut()->readStatus(), SyncOut::Status());
+  EXPECT_EQ(rig.engine->sync().syncIn()->readStatus().chase.state, ChaseState::offline);
   EXPECT_EQ(rig.engine->log()[0].substr(0, 15), "[12:00:00.000] ");
 
   EXPECT_FALSE(s.isPlaying);
@@ -67,6 +102,17 @@ TEST(MultitrackEngine, StartsWithEveryStoredValueAtItsStartingValue) {
   EXPECT_EQ(s.guideLead, GuideLead::bar);
   EXPECT_FALSE(s.guideRouting);
   EXPECT_EQ(s.nextGuideID, 1);
+  EXPECT_EQ(rig.engine->stage().guideBoxes(), 0u);
+  EXPECT_FALSE(rig.engine->stage().guideVoiceIdentifier());
+  EXPECT_EQ(rig.engine->renderer().guideGain.load(), 0.0f);
+  EXPECT_EQ(rig.engine->renderer().clickGain.load(), 0.0f);
+  EXPECT_FALSE(rig.engine->stage().soundCheck());
+  EXPECT_EQ(rig.engine->stage().soundCheckClips(), 0u);
+  EXPECT_EQ(s.soundCheckAskedSample, 0);
+  EXPECT_EQ(s.soundCheckGapEnd, 0);
+  EXPECT_FALSE(s.messageExpiry);
+  EXPECT_FALSE(rig.engine->warp().warpSwapAtStop());
+  EXPECT_TRUE(rig.engine->warp().renders());
   EXPECT_TRUE(s.soundCheckAdvances);
   EXPECT_EQ(s.nextSoundCheckID, 1);
   EXPECT_FALSE(s.soundCheckMessage);
@@ -104,6 +150,20 @@ TEST(MultitrackEngine, StartsWithEveryStoredValueAtItsStartingValue) {
   EXPECT_FALSE(s.isSwitchingRate);
   EXPECT_EQ(s.panics, 0);
   EXPECT_EQ(s.midiPanics, 0);
+}
+
+// Releasing the engine joins its threads; a chase action the chase thread
+// hands over afterwards becomes a block that finds no engine.
+TEST(MultitrackEngine, ReleasedEngineJoinsItsThreadsAndLateChaseActionsReachNothing) {
+  EngineRig rig;
+  auto handler = rig.engine->sync().actionHandler();
+  SyncIn* in = rig.engine->sync().syncIn();
+  ASSERT_TRUE(in->isRunning());
+  rig.engine.reset();
+  handler(ChaseAction::locate(48000, 96000));
+  handler(ChaseAction::stop());
+  EXPECT_EQ(rig.queue.runDue(), 2u);
+  EXPECT_TRUE(rig.queue.isEmpty());
 }
 
 TEST(MultitrackEngine, EveryEngineMakesItsOwnUntitledSong) {

@@ -62,10 +62,10 @@ TEST(PluginCatalog, ListsStereoEffectsUnderTheirVendorsAndRefusesOthers) {
   } catch (const PluginError& e) {
     EXPECT_EQ(e.message(), "Nobody Gone is not installed on this computer");
   }
-  // Of the system's own effects, the sample delay has no stand-in here.
-  EXPECT_NO_THROW(PluginUnit(PluginComponent::delay(), 48000));
-  EXPECT_NO_THROW(PluginUnit(PluginComponent::reverb2(), 48000));
-  EXPECT_THROW(PluginUnit(PluginComponent::sampleDelay(), 48000), PluginError);
+  // The system's own effects: packaged stand-ins, and the sample delay of our own.
+  for (const auto* c : {&PluginComponent::delay(), &PluginComponent::peakLimiter(),
+                        &PluginComponent::reverb2(), &PluginComponent::sampleDelay()})
+    EXPECT_NO_THROW(PluginUnit(*c, 48000)) << c->displayName();
 }
 
 TEST(PluginCatalog, GroupsSortVendorsAndNamesWithoutCase) {

@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "TavrinCore/engine/AudioGraph.h"
+#include "TavrinCore/platform/Lv2Host.h"
 #include "TavrinCore/platform/audiodevice/OfflineRender.h"
+#include "TavrinCore/plugins/PluginCatalog.h"
+#include "TavrinCore/plugins/SampleDelay.h"
+#include "TavrinCore/transport/MixBox.h"
 #include "TavrinCore/transport/OutputRoute.h"
 #include "TavrinCore/transport/StemStreamer.h"
 #include "TavrinCore/transport/TransportRenderer.h"
@@ -28,7 +32,7 @@ using test::kRate;
 constexpr int64_t kBuffer = 64;
 constexpr int64_t kSongEnd = 48000;  // where the first song chains on
 constexpr int64_t kRetire = 96000;   // 2 s
-constexpr uint32_t kChannels = 4;
+constexpr uint32_t kChannels = 6;
 
 // A value per program, stem, channel and frame.
 using Source = std::function<float(int64_t program, size_t stem, int channel, int64_t frame)>;
@@ -50,9 +54,13 @@ float one(int64_t, size_t, int, int64_t) {
   return 1.0f;
 }
 
+// Song A's mix box, built for its program id.
+using BoxMaker = std::function<std::shared_ptr<MixBox>(int64_t programID)>;
+
 // Song A (live first) and song B (chained on with a crossfade), two stereo
 // stems each. With `apart` song A plays on channels 1-2 and song B on 3-4, so
 // each program's gain can be read by itself; otherwise both share 1-2.
+// Channels 5-6 are left for song A's FX channels.
 struct CrossfadeRig {
   StemStreamer streamer{kRate};
   std::shared_ptr<StemProgram> a = streamer.addProgram(2);
@@ -68,10 +76,15 @@ struct CrossfadeRig {
   test::Planar out = test::Planar(kChannels);
   int64_t nextStage = 1;
 
-  CrossfadeRig(Source s, bool apart) : source(std::move(s)) {
+  CrossfadeRig(Source s, bool apart, const BoxMaker& boxA = nullptr) : source(std::move(s)) {
     for (size_t i = 0; i < 2; ++i) {
       a->routing[i]->store(OutputRoute::word(0, 2));
       b->routing[i]->store(OutputRoute::word(apart ? 2 : 0, 2));
+    }
+    if (boxA) {
+      TransportConfig::Fields f = test::configFields(1);
+      f.mix = boxA(a->id);
+      configA = std::make_shared<const TransportConfig>(std::move(f));
     }
     renderer.attach(&streamer);
     renderer.publish(configA);
@@ -355,6 +368,185 @@ TEST(Crossfade, FaderWordsCarryPositionReleaseAndOwner) {
     EXPECT_EQ((armed >> 16) & 1, 0);
     EXPECT_EQ(armed >> 17, 1);
   }
+}
+
+// ---------------------------------------------------------------- tails
+
+// Song A's first stem tells its own song frame; its second is silent, so the
+// first is all that channels 1-2 carry of it.
+float tagged(int64_t, size_t stem, int channel, int64_t frame) {
+  return stem == 0 ? test::pulse(frame, channel) : 0.0f;
+}
+
+// Song A's mix: one track (the first stem) with the given effects and sends,
+// and one FX channel with the given effects, returning on channels 5-6.
+struct TailBox {
+  std::vector<PluginInsert> trackInserts;
+  std::vector<PluginInsert> fxInserts;
+  bool send = false;
+  int64_t tailCap = 0;
+  std::shared_ptr<MixBox> box;
+
+  BoxMaker maker() {
+    return [this](int64_t programID) {
+      Song song = Song::make(Uuid::random(), "A");
+      FXChannel fx;
+      fx.id = Uuid::random();
+      fx.inserts = fxInserts;
+      fx.output = OutputRouting::deviceChannels(4, 2);
+      Track first = Track::make(Uuid::random(), "Vox", AudioFileRef::noFile());
+      first.inserts = trackInserts;
+      if (send) first.sends.push_back({fx.id, 0.0, false, true});
+      song.tracks.push_back(TrackNode::track(std::move(first)));
+      song.tracks.push_back(
+          TrackNode::track(Track::make(Uuid::random(), "Keys", AudioFileRef::noFile())));
+      song.fxChannels.push_back(std::move(fx));
+      box = MixBox::build(7, song, programID, {2, 2}, kRate, tailCap, std::nullopt,
+                          [](const PluginInsert& i) {
+                            return std::make_shared<PluginUnit>(i.component, kRate, i.state);
+                          });
+      return box;
+    };
+  }
+};
+
+PluginInsert effect(const PluginComponent& component) {
+  return {Uuid::random(), component, std::nullopt, false};
+}
+
+TEST(Crossfade, OutgoingFXRingOutAsATailForItsLengthThenTheBoxGoes) {
+  constexpr int64_t kDelay = 2400;
+  constexpr int64_t kTail = 9600;
+  constexpr int64_t kEnd = kSongEnd + kRetire;
+  TailBox mix;
+  mix.fxInserts = {effect(PluginComponent::sampleDelay())};
+  mix.send = true;
+  mix.tailCap = kTail;
+  CrossfadeRig rig(tagged, true, mix.maker());
+  ASSERT_TRUE(mix.box);
+  ASSERT_EQ(mix.box->tailFrames, kTail);  // the delay's 5 s, capped
+  ASSERT_TRUE(mix.box->buses[0]->units[0]->setParameter(SampleDelay::delaySymbol, kDelay));
+  rig.start(kRetire);
+
+  rig.renderTo(kSongEnd + 4800);
+  EXPECT_EQ(rig.renderer.retireMixAck.load(), mix.box->id);
+  EXPECT_EQ(rig.renderer.tailAck.load(), 0);  // heard through the crossfade, not as a tail
+  rig.renderTo(kEnd + kTail - kBuffer);
+  EXPECT_EQ(rig.renderer.readStatus().crossfadesEnded, 1);
+  EXPECT_EQ(rig.renderer.retireMixAck.load(), 0);
+  EXPECT_EQ(rig.renderer.tailAck.load(), mix.box->id);
+  rig.renderTo(kEnd + kTail);
+  EXPECT_EQ(rig.renderer.tailAck.load(), 0);
+  rig.renderTo(kEnd + kTail + 4800);
+
+  // The FX channel carries song A's track exactly, delayed, while the box is
+  // live, while it fades out and after: what it still held when the fade
+  // ended comes out, then silence.
+  const auto total = static_cast<int64_t>(rig.out[4].size());
+  int64_t rang = 0;
+  for (int64_t s = 0; s < total; ++s) {
+    const auto k = static_cast<size_t>(s);
+    const float wantL = s >= kDelay ? rig.out[0][k - kDelay] : 0.0f;
+    const float wantR = s >= kDelay ? rig.out[1][k - kDelay] : 0.0f;
+    ASSERT_EQ(rig.out[4][k], wantL) << s;
+    ASSERT_EQ(rig.out[5][k], wantR) << s;
+    if (s >= kEnd) {
+      ASSERT_EQ(rig.out[0][k], 0.0f) << s;  // the outgoing track itself is done
+      rang += rig.out[4][k] != 0.0f;
+    }
+  }
+  // Up to the fade's last frame, which is silent.
+  EXPECT_EQ(rang, kDelay - 1);
+}
+
+TEST(Crossfade, ACutCrossfadeLeavesItsEffectsRingingAtTheLevelTheFadeReached) {
+  constexpr int64_t kDelay = 480;
+  constexpr int64_t kTail = 4800;
+  constexpr int64_t kCut = kSongEnd + 24000;  // a quarter of the way
+  TailBox mix;
+  mix.trackInserts = {effect(PluginComponent::sampleDelay())};
+  mix.tailCap = kTail;
+  CrossfadeRig rig(tagged, true, mix.maker());
+  ASSERT_TRUE(mix.box->tracks[0]->units[0]->setParameter(SampleDelay::delaySymbol, kDelay));
+  rig.start(kRetire);
+  rig.renderTo(kCut);
+  // Mid-fade the outgoing track is its delayed stem under the fade's gain.
+  for (const int64_t s : {kSongEnd + 4800, kCut - 1}) {
+    const double x = static_cast<double>(s - kSongEnd) / kRetire;
+    EXPECT_NEAR(rig.out[0][static_cast<size_t>(s)],
+                test::pulse(s - kDelay) * std::cos(x * std::numbers::pi / 2), 1e-5);
+  }
+
+  // A seek within song B cuts the crossfade.
+  TransportCommand seek(Kind::seek);
+  seek.stageID = rig.offer(2, *rig.b, *rig.configB, false);
+  ASSERT_TRUE(rig.renderer.push(seek));
+  rig.renderTo(kCut + kTail - kBuffer);
+  auto st = rig.renderer.readStatus();
+  EXPECT_EQ(st.crossfadesCut, 1);
+  EXPECT_EQ(st.crossfadesEnded, 0);
+  EXPECT_EQ(rig.renderer.tailAck.load(), mix.box->id);
+  rig.renderTo(kCut + kTail + 4800);
+  EXPECT_EQ(rig.renderer.tailAck.load(), 0);
+
+  // The delay empties at the level of the fade at the cut, then silence.
+  const auto level = static_cast<float>(std::cos(0.25 * std::numbers::pi / 2));
+  for (int64_t s = kCut; s < kCut + kTail + 4800; ++s) {
+    const auto k = static_cast<size_t>(s);
+    const float want = s < kCut + kDelay ? test::pulse(s - kDelay) * level : 0.0f;
+    ASSERT_FLOAT_EQ(rig.out[0][k], want) << s;
+    ASSERT_FLOAT_EQ(rig.out[1][k], -want) << s;
+  }
+}
+
+TEST(Crossfade, AnEffectThatHoldsMoreThanTheTailIsCutAtItsEnd) {
+  // Half a second of delay under a shorter tail: the box goes while
+  // the delay still holds sound.
+  constexpr int64_t kDelay = 24000;
+  constexpr int64_t kTail = 12800;  // whole callbacks: a tail ends with one
+  constexpr int64_t kEnd = kSongEnd + kRetire;
+  TailBox mix;
+  mix.fxInserts = {effect(PluginComponent::sampleDelay())};
+  mix.send = true;
+  mix.tailCap = kTail;
+  CrossfadeRig rig(tagged, true, mix.maker());
+  ASSERT_TRUE(mix.box->buses[0]->units[0]->setParameter(SampleDelay::delaySymbol, kDelay));
+  rig.start(kRetire);
+  rig.renderTo(kEnd + kTail + 4800);
+  EXPECT_EQ(rig.renderer.tailAck.load(), 0);
+  for (int64_t s = kEnd; s < kEnd + kTail + 4800; ++s) {
+    const auto k = static_cast<size_t>(s);
+    const float want = s < kEnd + kTail ? rig.out[0][k - kDelay] : 0.0f;
+    ASSERT_EQ(rig.out[4][k], want) << s;
+  }
+  EXPECT_NE(rig.out[4][static_cast<size_t>(kEnd + kTail - 1)], 0.0f);
+}
+
+TEST(Crossfade, APackagedEchoOnTheOutgoingFXRingsUntilTheTailEnds) {
+  const auto echo = lv2::plugin("http://drobilla.net/plugins/mda/Delay");
+  ASSERT_TRUE(echo);
+  constexpr int64_t kTail = 24000;
+  constexpr int64_t kEnd = kSongEnd + kRetire;
+  TailBox mix;
+  mix.fxInserts = {effect(PluginCatalog::component(*echo))};
+  mix.send = true;
+  mix.tailCap = kTail;
+  // Both channels alike: this echo feeds its delay from their sum.
+  CrossfadeRig rig([](int64_t, size_t stem, int,
+                      int64_t frame) { return stem == 0 ? test::pulse(frame) : 0.0f; },
+                   true, mix.maker());
+  rig.start(kRetire);
+  rig.renderTo(kEnd + kTail + 4800);
+  EXPECT_EQ(rig.renderer.readStatus().crossfadesEnded, 1);
+  EXPECT_EQ(rig.renderer.tailAck.load(), 0);
+  double ringing = 0.0, after = 0.0;
+  for (int64_t s = kEnd + kTail - 4800; s < kEnd + kTail; ++s)
+    ringing += std::fabs(rig.out[4][static_cast<size_t>(s)]);
+  for (int64_t s = kEnd + kTail; s < kEnd + kTail + 4800; ++s)
+    after += std::fabs(rig.out[4][static_cast<size_t>(s)]);
+  EXPECT_GT(ringing, 1e-3);  // the echoes still sound at the end of the tail
+  EXPECT_EQ(after, 0.0);     // and stop with it
+  EXPECT_EQ(mix.box->buses[0]->units[0]->renderErrors.load(), 0);
 }
 
 }  // namespace
