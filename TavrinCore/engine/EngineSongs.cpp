@@ -248,7 +248,8 @@ std::shared_ptr<LoadedSong> EngineSongs::discardNext(std::optional<Uuid> entryID
       entryID = state_.setlist->entries[static_cast<size_t>(*next->entryIndex)].id;
     if (next->isDirty) leave(*next);
     next->entryIndex.reset();
-    context_.retiredSongs.push_back(RetiredSong{next, static_cast<uint64_t>(arming.armedChainStageID()), entryID});
+    context_.retiredSongs.push_back(
+        RetiredSong{next, static_cast<uint64_t>(arming.armedChainStageID()), entryID});
     return next;
   }
   if (next->isDirty) leave(*next);

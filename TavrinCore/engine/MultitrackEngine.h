@@ -8,6 +8,7 @@
 #include "TavrinCore/engine/EngineContext.h"
 #include "TavrinCore/engine/EngineCrossfade.h"
 #include "TavrinCore/engine/EngineDevice.h"
+#include "TavrinCore/engine/EngineDocuments.h"
 #include "TavrinCore/engine/EngineGraph.h"
 #include "TavrinCore/engine/EngineLoops.h"
 #include "TavrinCore/engine/EngineMix.h"
@@ -65,6 +66,7 @@ class MultitrackEngine : public std::enable_shared_from_this<MultitrackEngine> {
   EngineSync& sync() { return sync_; }
   EngineStage& stage() { return stage_; }
   EngineSongs& songs() { return songs_; }
+  EngineDocuments& documents() { return documents_; }
 
  private:
   MultitrackEngine(const HostClock& clock, MainQueue& queue, Options options);
@@ -89,6 +91,7 @@ class MultitrackEngine : public std::enable_shared_from_this<MultitrackEngine> {
   EngineSync sync_{*this, context_};
   EngineStage stage_{*this, context_};
   EngineSongs songs_{*this, context_};
+  EngineDocuments documents_{*this, context_};
 };
 
 }  // namespace tavrin
