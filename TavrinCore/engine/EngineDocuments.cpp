@@ -11,6 +11,7 @@
 #include "TavrinCore/platform/Text.h"
 #include "TavrinCore/setlist/SetlistFile.h"
 #include "TavrinCore/showfiles/ShowFiles.h"
+#include "TavrinCore/showfiles/Texts.h"
 #include "TavrinCore/song/SongFile.h"
 
 namespace tavrin {

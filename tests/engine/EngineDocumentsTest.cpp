@@ -12,6 +12,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::SongRig;
 
+NewSongSpec spec(const std::string& name) {
+  NewSongSpec s;
+  s.name = name;
+  return s;
+}
+
 // A show folder "Gig" holding song folders "Song A" … of one short pulse stem
 // each and its setlist file "Gig.zararureze" (entries relative, in order).
 struct DocsRig : SongRig {
@@ -100,7 +106,7 @@ TEST(EngineDocuments, NewFolderAcceptsOnlyHiddenItems) {
 
   const fs::path file = rig.dir / "Plain";
   std::ofstream(file) << "x";
-  EXPECT_EQ(rig.refusal([&] { rig.docs().writeNewSong(NewSongSpec{"A"}, file); }),
+  EXPECT_EQ(rig.refusal([&] { rig.docs().writeNewSong(spec("A"), file); }),
             "\u201cPlain\u201d is already there \u2014 a new song makes a new folder: choose "
             "another name");
 }
@@ -109,13 +115,13 @@ TEST(EngineDocuments, NewFolderAcceptsOnlyHiddenItems) {
 // current entry, as one undo step; without a show it is refused.
 TEST(EngineDocuments, AddNewSongTakesAFreeFolder) {
   DocsRig rig;
-  EXPECT_EQ(rig.refusal([&] { rig.docs().addNewSong(NewSongSpec{"Intro"}, std::nullopt); }),
+  EXPECT_EQ(rig.refusal([&] { rig.docs().addNewSong(spec("Intro"), std::nullopt); }),
             "No setlist is open");
   rig.openShow(2);
   fs::create_directories(rig.show / "Intro");
   EXPECT_EQ(EngineDocuments::newSongFolder("  Intro\n", rig.show), rig.show / "Intro 2");
 
-  const int64_t at = rig.docs().addNewSong(NewSongSpec{" Intro "}, std::nullopt);
+  const int64_t at = rig.docs().addNewSong(spec(" Intro "), std::nullopt);
   EXPECT_EQ(at, 1);
   ASSERT_EQ(rig.setlist().entries.size(), 3u);
   const SetlistEntry& entry = rig.setlist().entries[1];
@@ -129,7 +135,7 @@ TEST(EngineDocuments, AddNewSongTakesAFreeFolder) {
 
   // A name that fits its folder leaves the title empty; an index far beyond
   // the end appends.
-  EXPECT_EQ(rig.docs().addNewSong(NewSongSpec{"Outro"}, 99), 3);
+  EXPECT_EQ(rig.docs().addNewSong(spec("Outro"), 99), 3);
   EXPECT_FALSE(rig.setlist().entries[3].title);
 }
 
@@ -189,7 +195,7 @@ TEST(EngineDocuments, SaveSetlistToAFile) {
 // show's, is stored absolute with a bookmark and logged as shared.
 TEST(EngineDocuments, AddSongsPlacesAndPointsEntries) {
   DocsRig rig;
-  EXPECT_TRUE(rig.docs().addSongs({rig.dir}, std::nullopt, "Add Song").empty());
+  EXPECT_TRUE(rig.docs().addSongs({rig.dir / "Song A"}, std::nullopt, "Add Song").empty());
   rig.openShow(3);
   const fs::path inside = rig.songFolder(rig.show, "Song X", 5);
   const fs::path sibling = rig.songFolder(rig.dir / "Gig2", "Song Y", 6);

@@ -39,8 +39,8 @@ TEST(EngineSeekStress, SeeksEvery37MillisecondsForAMinute) {
   // Only the first stem is heard, so that its samples can be decoded; the
   // others are read and mixed all the same.
   const LoadedSong& song = *rig.engine->songs().current();
-  ASSERT_EQ(song.stems.size(), static_cast<size_t>(kStems));
-  for (size_t i = 1; i < song.stems.size(); ++i) song.program->gains[i]->store(0.0f);
+  ASSERT_EQ(song.program->gains.size(), static_cast<size_t>(kStems));
+  for (size_t i = 1; i < song.program->gains.size(); ++i) song.program->gains[i]->store(0.0f);
   rig.engine->songs().runStemReader();
 
   StemStreamer& streamer = *rig.engine->context().streamer;
