@@ -67,21 +67,12 @@ void EngineWarp::finishWarpSwapAtStop() {
 }
 
 void EngineWarp::reopenForWarp() {
-  const std::shared_ptr<LoadedSong> loaded = context_.current;
-  if (!loaded) return;
-  // The published song carries the edits not saved yet.
-  const Song song = state_.song;
-  const TempoMatch match = loaded->match;
+  if (!context_.current) return;
+  // Reloading decides the plan again and takes the prepared files now there.
   try {
-    engine_.songs().installSong(song, loaded->folder, loaded->entryIndex);
+    engine_.songs().reloadCurrentSong(0);
   } catch (const std::exception&) {
-    // The song stays on stage as it was; the install said why.
-    return;
-  }
-  if (context_.current) {
-    context_.current->match = match;
-    context_.current->plan = WarpPlan::make(context_.current->song.matched(match));
-    context_.current->live = false;
+    // The song stays on stage as it was; the reload said why.
   }
 }
 

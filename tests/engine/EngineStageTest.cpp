@@ -187,10 +187,12 @@ TEST(EngineGuide, ANewSpeechVoiceRebuildsAndTheSameOneDoesNothing) {
 
 Song routedSong() {
   Song song = pulseSong();
+  // Both tracks play the rig's stem, so the song's own tracks are what loads.
+  const AudioFileRef stem{"Stem.wav", test::kRate, test::StageRig::songFrames, 2};
   song.tracks = {
-      TrackNode::track(Track::make(Uuid::random(), "Keys", AudioFileRef::noFile(), false, false, 0,
+      TrackNode::track(Track::make(Uuid::random(), "Keys", stem, false, false, 0,
                                    OutputRouting::deviceChannels(2, 2))),
-      TrackNode::track(Track::make(Uuid::random(), "Bass", AudioFileRef::noFile(), false, false, 0,
+      TrackNode::track(Track::make(Uuid::random(), "Bass", stem, false, false, 0,
                                    OutputRouting::deviceChannels(8, 2))),
   };
   return song;

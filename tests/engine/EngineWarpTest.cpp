@@ -26,7 +26,11 @@ void fillCache(const Song& song, const std::filesystem::path& folder, double rat
     const auto file = WarpCache::url(folder / render.path, folder, rate, render.conform);
     ASSERT_TRUE(file);
     std::filesystem::create_directories(file->parent_path());
-    std::ofstream(*file) << "render";
+    // Real audio: loading a song opens the prepared files it plays.
+    writePulseFile(*file, AudioContainer::wav, AudioSampleFormat::pcm24, rate, 2,
+                   static_cast<int64_t>(std::llround(
+                       static_cast<double>(test::StageRig::songFrames) * render.conform.ratio)),
+                   0);
   }
 }
 
@@ -41,7 +45,8 @@ TEST(EngineWarp, ReadyRendersSwapInWhenTheSongIsSilentOrAtTheStop) {
   rig.engine->warp().warpPrepared(song.id, rig.dir.path() / "elsewhere");
   rig.engine->warp().warpPrepared(Uuid::random(), rig.dir.path());
   EXPECT_EQ(rig.engine->songs().current(), before);
-  EXPECT_FALSE(before->plan);
+  // Until its renders are ready the song plays through the live stretcher.
+  EXPECT_TRUE(!before->plan || before->live);
 
   // Stopped: reopened at once with the plan it wants.
   rig.engine->warp().warpPrepared(song.id, rig.dir.path() / "." / "");
