@@ -27,10 +27,11 @@ void fillCache(const Song& song, const std::filesystem::path& folder, double rat
     ASSERT_TRUE(file);
     std::filesystem::create_directories(file->parent_path());
     // Real audio: loading a song opens the prepared files it plays.
-    writePulseFile(*file, AudioContainer::wav, AudioSampleFormat::pcm24, rate, 2,
-                   static_cast<int64_t>(std::llround(
-                       static_cast<double>(test::StageRig::songFrames) * render.conform.ratio)),
-                   0);
+    test::writePulseFile(
+        *file, AudioContainer::wav, AudioSampleFormat::pcm24, rate, 2,
+        static_cast<int64_t>(
+            std::llround(static_cast<double>(test::StageRig::songFrames) * render.conform.ratio)),
+        0);
   }
 }
 
