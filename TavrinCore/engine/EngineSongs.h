@@ -287,6 +287,10 @@ class EngineSongs : public EngineCollaborator {
   std::optional<Path> conversionFolder_;
   std::unique_ptr<BackupStore> backups_;
   std::optional<MainQueue::TimerId> autosaveTimer_;
+
+ public:
+  // Drops a pending debounced setlist save (a write elsewhere supersedes it).
+  void cancelPendingSetlistSave() { cancelSetlistSave(); }
 };
 
 }  // namespace tavrin

@@ -9,6 +9,7 @@
 #include "TavrinCore/engine/EngineCrossfade.h"
 #include "TavrinCore/engine/EngineDevice.h"
 #include "TavrinCore/engine/EngineDiagnostics.h"
+#include "TavrinCore/engine/EngineDocuments.h"
 #include "TavrinCore/engine/EngineGraph.h"
 #include "TavrinCore/engine/EngineLoops.h"
 #include "TavrinCore/engine/EngineMix.h"
@@ -71,6 +72,7 @@ class MultitrackEngine : public std::enable_shared_from_this<MultitrackEngine> {
   EngineTiming& timing() { return timing_; }
   EngineUndo& undo() { return undo_; }
   EngineDiagnostics& diagnostics() { return diagnostics_; }
+  EngineDocuments& documents() { return documents_; }
 
  private:
   MultitrackEngine(const HostClock& clock, MainQueue& queue, Options options);
@@ -98,6 +100,7 @@ class MultitrackEngine : public std::enable_shared_from_this<MultitrackEngine> {
   EngineTiming timing_{*this, context_};
   EngineUndo undo_{*this, context_};
   EngineDiagnostics diagnostics_{*this, context_};
+  EngineDocuments documents_{*this, context_};
 };
 
 }  // namespace tavrin

@@ -331,3 +331,31 @@ inline constexpr const char* kPlayLatency =
     "from the fire sample (IO buffer {})";
 
 }  // namespace tavrin::texts::engine
+
+// New documents, setlist files, adding and repointing entries.
+namespace tavrin::texts::engine {
+
+inline constexpr const char* kAlreadyThere =
+    "\u201c{}\u201d is already there \u2014 a new {} makes a new folder: choose another name";
+inline constexpr const char* kKindSetlist = "setlist";
+inline constexpr const char* kKindSong = "song";
+inline constexpr const char* kFallbackShowName = "show";
+inline constexpr const char* kFallbackSongFolder = "Song";
+inline constexpr const char* kSetlistExtension = ".zararureze";
+inline constexpr const char* kShowLayoutName = "Show";
+inline constexpr const char* kNewSetlist = "New setlist: {}";
+inline constexpr const char* kNewSetlistWith = "New setlist: {}, with '{}'";
+inline constexpr const char* kNewSong = "New song '{}': {}";
+inline constexpr const char* kNoSetlistOpen = "No setlist is open";
+inline constexpr const char* kNewSongUndo = "New Song";
+inline constexpr const char* kAddedAs = "Setlist: '{}' added as #{}";
+inline constexpr const char* kNoSongFolders = "No song folders in {}";
+inline constexpr const char* kNoSetlist = "No setlist";
+inline constexpr const char* kSavedSetlist = "Saved setlist to {}";
+inline constexpr const char* kSongAdded = "Setlist: '{}' added";
+inline constexpr const char* kSharedFromSuffix = " (shared from {})";
+inline constexpr const char* kEntryNow = "Setlist: '{}' now {}";
+inline constexpr const char* kSharedFrom = "shared from {}";
+inline constexpr const char* kInTheShow = "in the show ({})";
+
+}  // namespace tavrin::texts::engine
