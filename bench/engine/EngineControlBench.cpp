@@ -26,8 +26,14 @@ void putWideSong(MultitrackEngine& engine, size_t slots) {
   for (size_t i = 0; i < slots; ++i) {
     AudioFileRef audio;
     audio.path = fmt::format("T{:03}.wav", i);
-    loaded->song.tracks.push_back(TrackNode::track(Track::make(Uuid::random(), audio.path, audio)));
-    loaded->stems.emplace_back("/show/song/" + audio.path);
+    const Track track = Track::make(Uuid::random(), audio.path, audio);
+    loaded->song.tracks.push_back(TrackNode::track(track));
+    TrackInfo info;
+    info.id = static_cast<int64_t>(i);
+    info.trackID = track.id;
+    info.name = audio.path;
+    info.url = "/show/song/" + audio.path;
+    loaded->infos.push_back(info);
   }
   loaded->longestFrames = 480000;
   loaded->program = std::make_shared<StemProgram>(7, slots);
