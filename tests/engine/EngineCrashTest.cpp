@@ -116,6 +116,9 @@ TEST(EngineCrash, AKilledEditLeavesAShowThatReopens) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    // The child may have finished more rounds while the parent waited to
+    // kill it: each one it reported counts.
+    for (char byte; ::read(pipeFds[0], &byte, 1) == 1;) ++rounds;
     ::close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
 
