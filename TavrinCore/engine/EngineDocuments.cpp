@@ -1,5 +1,7 @@
 #include "TavrinCore/engine/EngineDocuments.h"
 
+#include "TavrinCore/engine/EngineDiagnostics.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -34,27 +36,6 @@ std::string standardized(const fs::path& path) {
 
 }  // namespace
 
-void EngineDocuments::prepareNewFolder(const Path& folder, const std::string& kind) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(folder, error);
-  if (!fs::exists(status)) {
-    fs::create_directories(folder);
-    return;
-  }
-  bool onlyHidden = fs::is_directory(status);
-  if (onlyHidden) {
-    for (const auto& item : fs::directory_iterator(folder)) {
-      if (item.path().filename().string().rfind('.', 0) != 0) {
-        onlyHidden = false;
-        break;
-      }
-    }
-  }
-  if (!onlyHidden)
-    throw SongFile::LoadError(
-        fmt::format(fmt::runtime(texts::engine::kAlreadyThere), folder.filename().string(), kind));
-}
-
 std::string EngineDocuments::showName(const Path& folder) {
   std::string name = ShowFiles::safeFileName(fs::path(standardized(folder)).filename().string());
   return name.empty() ? texts::engine::kFallbackShowName : name;
@@ -79,12 +60,12 @@ fs::path EngineDocuments::writeEmptySetlist(const Path& at) {
 }
 
 fs::path EngineDocuments::writeEmptySetlistInNewFolder(const Path& folder) {
-  prepareNewFolder(folder, texts::engine::kKindSetlist);
+  EngineDiagnostics::prepareNewFolder(folder, texts::engine::kKindSetlist);
   return writeEmptySetlist(folder / (showName(folder) + texts::engine::kSetlistExtension));
 }
 
 fs::path EngineDocuments::writeNewShow(const Path& folder) {
-  prepareNewFolder(folder, texts::engine::kKindSetlist);
+  EngineDiagnostics::prepareNewFolder(folder, texts::engine::kKindSetlist);
   const std::string name = showName(folder);
   const Path songFolder = newSongFolder(firstSongName, folder);
   fs::create_directories(songFolder);
@@ -129,7 +110,7 @@ fs::path EngineDocuments::writeNewSong(const NewSongSpec& spec, const Path& fold
   if (state_.setlist && state_.setlist->countInBetweenBars &&
       *state_.setlist->countInBetweenBars > 0)
     song.countInBars = *state_.setlist->countInBetweenBars;
-  prepareNewFolder(folder, texts::engine::kKindSong);
+  EngineDiagnostics::prepareNewFolder(folder, texts::engine::kKindSong);
   const std::optional<Path> show = engine_.songs().showFolder();
   const std::optional<Path> songShow =
       show && ShowFiles::isInside(folder, *show) ? show : std::nullopt;

@@ -42,10 +42,6 @@ class EngineDocuments : public EngineCollaborator {
   Path writeNewSetlist(const Path& folder);
   void newSetlist(const Path& folder);
 
-  // Creates a missing folder; accepts an existing one only when it holds
-  // nothing but hidden items. `kind` names the document in the refusal.
-  static void prepareNewFolder(const Path& folder, const std::string& kind);
-
   // Without a file: writes the setlist to its own file with a backup. With
   // one: writes it there (no backup) and makes it the setlist's file.
   void saveSetlist(const std::optional<Path>& to = std::nullopt);

@@ -335,8 +335,6 @@ inline constexpr const char* kPlayLatency =
 // New documents, setlist files, adding and repointing entries.
 namespace tavrin::texts::engine {
 
-inline constexpr const char* kAlreadyThere =
-    "\u201c{}\u201d is already there \u2014 a new {} makes a new folder: choose another name";
 inline constexpr const char* kKindSetlist = "setlist";
 inline constexpr const char* kKindSong = "song";
 inline constexpr const char* kFallbackShowName = "show";
